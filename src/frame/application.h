@@ -1,0 +1,174 @@
+// Application: the one application object oApp. It holds the folders and switches the whole
+// program shares, reads and writes the INI file, checks and opens the data folder and runs the
+// main loop of the program.
+#pragma once
+
+#include "xbase/error.h"
+#include "xbase/value.h"
+
+#include "messages.h"
+
+#include <QEventLoop>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace frame {
+
+class Environment;
+class MainWindow;
+class MainMenu;
+class DataSetOpener;
+
+// A row of seznamscreen: the form module as passed to DoForm and the form object it created.
+struct ScreenRow
+{
+    QString module;
+    QString form;
+};
+
+// Letters, digits, "-" and "_" only: the machine name becomes part of the INI file's name.
+bool isValidMachineName(const QString& name);
+// "MORVADEL" + machine + ".INI" in the program folder (an existing file in another letter case wins).
+QString iniFileName(const QString& programFolder, const QString& machine);
+// Folder text with exactly one trailing "/" ("" stays "").
+QString withTrailingSlash(const QString& folder);
+
+class Application : public QObject
+{
+    Q_OBJECT
+public:
+    // programFolder: the folder of the executable; machine: "" or a valid machine name.
+    Application(MainWindow* mainWindow, const QString& programFolder, const QString& machine);
+    ~Application() override;
+
+    // Properties shared by the whole program. Folders end with "/".
+    QString cmainwindcaption = QStringLiteral("Morvadel");
+    QString coldwindcaption;
+    QString cmainmenu = QStringLiteral("HLAVNI");
+    QString cdatabase = QStringLiteral("MORVADEL");
+    QString cdatapath = QStringLiteral("DATA/");
+    QString creportpath = QStringLiteral("MATRICE/");
+    QString cuserreportpath = QStringLiteral("VLASTNIMATRICE/");
+    QString czalohapath = QStringLiteral("ZALOHY/");
+    QString cstatusbar = QStringLiteral("ON");
+    QString cclock = QStringLiteral("ON");
+    QString cconfirm = QStringLiteral("OFF");
+    QString cbell = QStringLiteral("ON");
+    QString cbellwav;
+    QString ctiskdialog = QStringLiteral("OFF");
+    QString czalprog;
+    QString czalparam;
+    QString odesilatel; // lines separated by CR
+    QString task_file = QStringLiteral("ULOHY");
+    QString ccdx_table = QStringLiteral("MA_CDX");
+    QString cinifile = QStringLiteral("MORVADEL.INI");
+    QString capplicationpath;
+    QString ctemppath;
+    QString chelpfile;
+    QString cdatabasekvr = QStringLiteral("KVR");
+    QString cdatapathkvr = QStringLiteral("D:/KVR/DATA/");
+    int n_prebrat_castku_z_ploch = 0;
+    bool iserror = false;
+    // Number of the last error Error received; kept when a handled error clears iserror, so the
+    // caller still knows what failed.
+    int lasterror = 0;
+    bool openerror = false;
+    QList<ScreenRow> seznamscreen{ScreenRow{}};
+    bool jeaktivninahled = false;
+    bool reload = false;
+    bool lisclean = false;
+    QString gcmachine;
+    // The working year read from CONFIG at the last pass of the main loop (0 before).
+    int configRok = 0;
+
+    Environment* oEnvironment() const { return m_environment.get(); }
+    MainWindow* mainWindow() const { return m_mainWindow; }
+    MainMenu* mainMenu() const { return m_menu.get(); }
+
+    // The engine side that opens the data set (the container shared in the global session).
+    void setDataSetOpener(DataSetOpener* opener) { m_opener = opener; }
+    DataSetOpener* dataSetOpener() const { return m_opener; }
+
+    // The main loop; returns when the program should end.
+    void Do();
+    // Asks every open window to close (at most 100); false when a form refused.
+    bool Cleanup();
+    void Cleanup2();
+    // Ends the wait for events of Do (menu "Konec programu", closing the main window, a fatal
+    // error of a form). Harmless when no wait is running.
+    void endWait();
+    bool isWaitingForEvents() const { return m_waiting; }
+    // True while Do runs: a form's fatal-error exit returns into it.
+    bool isInDo() const { return m_inDo; }
+
+    // Typed INI access; false / the default when the item or section is empty or nothing was
+    // written or read. The global flag is accepted and ignored: there is one INI file.
+    bool SaveToIni(const xb::Value& value, const QString& item, const QString& section, bool global = false);
+    xb::Value ReadFromIni(const xb::Value& def, const QString& item, const QString& section, bool global = false);
+    QString ReadFromIni(const QString& def, const QString& item, const QString& section, bool global = false);
+    QString ReadFromIni(const char* def, const QString& item, const QString& section, bool global = false);
+    bool ReadFromIni(bool def, const QString& item, const QString& section, bool global = false);
+    int ReadFromIni(int def, const QString& item, const QString& section, bool global = false);
+    bool SaveToIni(const QString& value, const QString& item, const QString& section, bool global = false);
+    bool SaveToIni(const char* value, const QString& item, const QString& section, bool global = false);
+    bool SaveToIni(bool value, const QString& item, const QString& section, bool global = false);
+    bool SaveToIni(int value, const QString& item, const QString& section, bool global = false);
+
+    // The data folder (defined in datafolder.cpp).
+    bool OvereniDatovehoZdroje();
+    bool VytvoritPrazdneData(const QString& path);
+    bool OpenDBC();
+    bool NactiNastaveni();
+    // Program folder + "TABLENEW/", in whatever letter case it exists.
+    QString tableNewFolder() const;
+    // The container file of the data folder (the existing one in any letter case, else the
+    // expected name).
+    QString databaseFile() const;
+
+    // The application object's error handler: answers the known numbers, else the three-button
+    // box. Returns Retry when the command should run again; Abort has already run Cleanup.
+    Answer Error(int number, const QString& method, int line, const QString& message);
+    Answer Error(const xb::Error& e, const QString& method, int line = 0)
+    {
+        return Error(e.number(), method, line, e.message());
+    }
+    // Runs a command that may fail through Error; Retry runs it again. True when it succeeded.
+    template <class F>
+    bool guard(const QString& method, F&& command, int line = 0)
+    {
+        for (;;) {
+            try {
+                command();
+                return true;
+            } catch (const xb::Error& e) {
+                if (Error(e, method, line) != Answer::Retry)
+                    return false;
+            }
+        }
+    }
+
+    // Where ErrorLog.Txt goes: the program folder when it is writable, else the user's data folder.
+    QString errorLogFile() const;
+
+private:
+    void Init();
+    void waitForEvents();
+    void showConfigError();
+
+    MainWindow* m_mainWindow;
+    std::unique_ptr<Environment> m_environment;
+    std::unique_ptr<MainMenu> m_menu;
+    DataSetOpener* m_opener = nullptr;
+    QEventLoop* m_wait = nullptr;
+    bool m_waiting = false;
+    bool m_endRequested = false;
+    bool m_inDo = false;
+};
+
+// The one application object; null before it is created and after it is destroyed.
+inline Application* oApp = nullptr;
+
+} // namespace frame
