@@ -27,6 +27,8 @@
 
 namespace xb {
 
+class TableRules;
+
 struct DbcField
 {
     QString name;           // long name as the container spells it (the DBF name is its first 10)
@@ -110,6 +112,15 @@ public:
     // Absolute path of a member table's .DBF, found regardless of letter case. Error 1 when the
     // container has no such table.
     QString tableFile(const QString& name) const;
+
+    // The defaults and rules of a member table, to hang on its open xb::Table (table.h):
+    // defaults are evaluated on append (`newidcx()` natively, checked against every row of the
+    // field, deleted ones too); field rules of changed fields and the record rule are evaluated
+    // before a write (1582 / 1583 with the rule's message); insert and update triggers that are
+    // plain expressions must give true (1539). Anything that calls a stored procedure we do not
+    // implement natively fails with 1539 naming it, when it is needed, never earlier.
+    // Error 1 when the container has no such table.
+    std::shared_ptr<TableRules> rulesFor(const QString& tableName) const;
 
     QString storedProceduresSource() const;
     QList<StoredProcedure> storedProcedures() const;
