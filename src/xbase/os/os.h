@@ -1,0 +1,28 @@
+// The few things the engine asks of the operating system: byte-range locks that other processes
+// and other programs on a shared folder see, and who and where the user is. Everything that
+// differs between systems stays behind these functions.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace xb::os {
+
+// Tries once to take a byte-range lock on an open file. The lock belongs to the open file
+// description (not the process), so two opens of one file in one process exclude each other and
+// closing another descriptor of the file drops nothing. Returns false when someone else holds a
+// conflicting lock; throws xb::Error for any other failure.
+bool tryLockRange(int fd, qint64 start, qint64 length, bool exclusive = true);
+// Releases whatever this open file description holds in the range.
+void unlockRange(int fd, qint64 start, qint64 length);
+// True when some other open file description holds a lock overlapping the range.
+bool isRangeLockedByOther(int fd, qint64 start, qint64 length);
+
+// The logged-in user's name and the machine's network name ("" when unknown).
+QString userName();
+QString machineName();
+
+// Sleeps the calling thread (lock retries).
+void sleepMs(int ms);
+
+} // namespace xb::os

@@ -1,0 +1,94 @@
+// Linux implementation of the OS interface. Locks are open-file-description locks (F_OFD_SETLK):
+// classic POSIX record locks belong to the process and vanish when any descriptor of the file is
+// closed, which would let one cursor's close drop another session's locks.
+#include "os.h"
+
+#include "../error.h"
+
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace xb::os {
+
+namespace {
+
+struct flock makeLock(short type, qint64 start, qint64 length)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0; // required to be 0 for open-file-description locks
+    return fl;
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    const int e = errno;
+    throw Error(err::WriteFailed,
+                QStringLiteral("Zámek souboru se nepodařilo %1: %2").arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(e))));
+}
+
+} // namespace
+
+bool tryLockRange(int fd, qint64 start, qint64 length, bool exclusive)
+{
+    struct flock fl = makeLock(exclusive ? F_WRLCK : F_RDLCK, start, length);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return false;
+        fail("získat");
+    }
+}
+
+void unlockRange(int fd, qint64 start, qint64 length)
+{
+    struct flock fl = makeLock(F_UNLCK, start, length);
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno != EINTR)
+            fail("uvolnit");
+    }
+}
+
+bool isRangeLockedByOther(int fd, qint64 start, qint64 length)
+{
+    struct flock fl = makeLock(F_WRLCK, start, length);
+    while (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+        if (errno != EINTR)
+            fail("zjistit");
+    }
+    return fl.l_type != F_UNLCK;
+}
+
+QString userName()
+{
+    if (const char* u = ::getenv("USER"); u && *u)
+        return QString::fromLocal8Bit(u);
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return {};
+}
+
+QString machineName()
+{
+    return QSysInfo::machineHostName();
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace xb::os

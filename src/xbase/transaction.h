@@ -1,0 +1,36 @@
+// xb::Transaction: the transactions of one data session. Writes inside a transaction stay in
+// memory until the outermost level ends; then they reach the files together, and a write that
+// fails puts every file back byte for byte and the error goes to the caller. Rolling back a level
+// forgets what was written since it began; nothing of it ever touched a file.
+#pragma once
+
+namespace xb {
+
+class DataSession;
+
+class Transaction
+{
+public:
+    explicit Transaction(DataSession& session);
+
+    // Opens a level; returns the new level number (1 for the outermost).
+    int begin();
+    // Ends the innermost level. At the outermost level the writes go to the files; on failure
+    // they are undone, the transaction is over, and the error is rethrown. Error 1 ... none open.
+    void end();
+    // Forgets the writes of the innermost level.
+    void rollback();
+    // Rolls back every open level, innermost first (the fatal-error exit).
+    void rollbackAll();
+    int level() const;
+
+    // Tests: let the end fail after this many record writes (-1 = never).
+    void injectFailureAfter(int writes);
+
+private:
+    DataSession& m_session;
+    int m_level = 0;
+    int m_failAfter = -1;
+};
+
+} // namespace xb
