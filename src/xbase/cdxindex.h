@@ -62,6 +62,17 @@ struct CdxEntry
     bool operator==(const CdxEntry&) const = default;
 };
 
+// Keys of one tag gathered for a bulk build: flat, in any order.
+struct CdxKeyList
+{
+    int keyLength = 0;
+    std::vector<char> keys; // keyLength bytes per entry
+    std::vector<quint32> recnos;
+    explicit CdxKeyList(int keyLen = 0) : keyLength(keyLen) {}
+    void add(const QByteArray& key, quint32 recno);
+    size_t size() const { return recnos.size(); }
+};
+
 // The key a seek looks for. A partial key matches every stored key that begins with its bytes; a
 // whole key is padded to the key length and must equal a stored key.
 struct CdxSeekKey
@@ -139,18 +150,41 @@ private:
     bool m_headerDirty = false;
     std::unordered_map<quint32, std::unique_ptr<CdxNode>> m_nodes; // decoded pages of this tag
 
+    bool m_changed = false; // some page changed since the last flush
+
+public:
+    // Internal search target: entries at or after (key[0..len), recno) in stored order.
+    struct Target
+    {
+        const char* key;
+        int len;
+        qint64 recno;
+    };
+
+private:
+    struct PathStep
+    {
+        CdxNode* node;
+        int index;
+    };
+    using Path = std::vector<PathStep>;
+
     CdxNode* node(quint32 offset);
-    qint64 subtreeCount(CdxNode* n);
+    qint64 subtreeCount(CdxNode* n, int depth);
     void dropCache();
-    // descent helpers (cdxtree.cpp)
-    struct PathStep { CdxNode* node; int index; };
-    std::vector<PathStep> descend(const char* key, int keyLen, quint32 recno, bool afterEqual);
-    std::optional<CdxEntry> entryAtPath(const std::vector<PathStep>& path) const;
-    bool stepForward(std::vector<PathStep>& path);
-    bool stepBackward(std::vector<PathStep>& path);
-    void fixUpward(std::vector<PathStep>& path, int level, qint64 delta);
-    void splitIfNeeded(std::vector<PathStep>& path, int level);
-    void shrinkIfNeeded(std::vector<PathStep>& path, int level);
+    Target target(const QByteArray& key, qint64 recno) const;
+    QByteArray wholeKey(const CdxSeekKey& k) const;
+    Path descend(const Target& t);
+    bool normalizeForward(Path& path);
+    bool stepForward(Path& path);
+    bool stepBackward(Path& path);
+    std::optional<CdxEntry> entryAt(const Path& path) const;
+    void touch(CdxNode* n);
+    void updateMax(Path& path, int level);
+    void split(Path& path, int level, bool appending);
+    void rebalance(Path& path, int level);
+    void unlink(CdxNode* n);
+    std::vector<CdxNode*> buildTree(CdxKeyList& list, const std::function<quint32()>& allocate);
 };
 
 class CdxIndex
@@ -183,10 +217,10 @@ public:
     void removeTag(const QString& name);
     // Replaces the whole tree of a tag by one built bottom-up from these entries (any order, they
     // are sorted here; duplicates of an entry are kept once).
-    void buildTag(CdxTag* tag, std::vector<CdxEntry> entries);
+    void buildTag(CdxTag* tag, CdxKeyList entries);
     // Writes the whole file anew: header, directory, then each tag's header and tree, compactly,
     // from these definitions and entries (parallel vectors). Used by reindex.
-    void rewrite(const std::vector<CdxTagDef>& defs, std::vector<std::vector<CdxEntry>> entries,
+    void rewrite(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> entries,
                  const std::vector<KeyType>& keyTypes);
 
     // Writes every changed page and header. Pages of a flush that fails are written back.
@@ -219,6 +253,7 @@ private:
     qint64 m_undoSize = 0;
     std::unordered_map<quint32, QByteArray> m_undoPages;
 
+    void requireWritable() const;
     void readDirectory();
     std::unique_ptr<CdxTag> readTagHeader(const QString& name, quint32 offset);
     QByteArray readBytes(quint32 offset, int length);
