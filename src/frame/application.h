@@ -33,8 +33,10 @@ struct ScreenRow
 bool isValidMachineName(const QString& name);
 // "MORVADEL" + machine + ".INI" in the program folder (an existing file in another letter case wins).
 QString iniFileName(const QString& programFolder, const QString& machine);
-// Folder text with exactly one trailing "/" ("" stays "").
+// Folder text with a trailing "/" ("" stays "", a folder ending in "\\" is left as it is).
 QString withTrailingSlash(const QString& folder);
+// Loads Qt's own Czech texts (standard buttons, dialogs) when the translations are installed.
+bool installCzechTranslations();
 
 class Application : public QObject
 {
