@@ -41,7 +41,7 @@ private:
     unsigned char m_fromLow[0x180];   // U+0000..U+017F, 0 = absent (except U+0000)
     // Everything above U+017F is rare in these pages: a short sorted list.
     struct High { char16_t u; unsigned char b; };
-    High m_high[128];
+    High m_high[256];
     int m_highCount = 0;
 };
 

@@ -24,6 +24,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -38,6 +39,7 @@ struct DbfCreateOptions
     QString backlink;           // relative path of the owning container, "" for a free table
     int memoBlockSize = 64;
     bool structuralIndex = false; // header flag 0x01
+    bool databaseContainer = false; // header flag 0x04 (the .DBC itself)
 };
 
 class DbfTable
@@ -65,7 +67,7 @@ public:
 
     const QString& path() const { return m_path; } // as found on disk
     Mode mode() const { return m_mode; }
-    int fd() const { return m_fd; } // the open file description, for byte-range locks
+    int fd() const { return m_file.handle(); } // the open file description, for byte-range locks
     quint8 version() const { return m_version; }
     bool isVfp() const { return m_version == 0x30 || m_version == 0x31 || m_version == 0x32; }
     quint8 tableFlags() const { return m_tableFlags; }
@@ -97,7 +99,7 @@ public:
     quint32 refreshHeader();
 
     // A record into `buffer` (recordLength() bytes); recno from 1. Error 5 outside 1..count
-    // (count as re-read from disk when the record lies past the last known one), 2091 when the
+    // (the count as last read: call refreshHeader() to see appends of others), 2091 when the
     // file ends inside the record.
     void readRecord(quint32 recno, char* buffer) const;
     QByteArray readRecord(quint32 recno) const;
@@ -106,8 +108,8 @@ public:
     // Appends after the last record (the count re-read first in shared mode), rewrites the EOF
     // byte and the header count and date; returns the new record number.
     quint32 appendRecord(const char* buffer);
-    // The empty record as the runtime makes it: deletion flag ' ', text and numbers blank, I B Y
-    // T and memo pointers zero, L blank... and every nullable field's null bit clear.
+    // The empty record as the runtime makes it: deletion flag ' ', text, numbers, dates and
+    // logicals blank, I B Y T and memo pointers zero, V/Q empty, and every nullable field .NULL.
     QByteArray blankRecord() const;
     // Takes the next autoincrement value of a field: re-reads the descriptor, returns its next
     // value and stores next + step. The caller holds the header lock when others share the file.
@@ -161,21 +163,27 @@ public:
     };
 
 private:
+    friend class Scanner;
     DbfTable() = default;
     void parseHeader(const QByteArray& head, qint64 fileSize);
     void requireWritable(const char* what) const;
+    void requireExclusive(const char* what) const;
     void writeAt(qint64 offset, const char* data, qint64 size);
     qint64 readAt(qint64 offset, char* data, qint64 size) const;
+    QByteArray readHeaderBytes() const;
     quint32 readCountFromDisk() const;
     void writeCountAndDate();
-    void openMemo(bool create, int blockSize);
-    void closeFiles();
-    bool nullBitSet(const char* record, int bit) const;
-    static void setBit(char* record, int nullOffset, int bit, bool on);
+    void openFile(const QString& path, Mode mode);
+    void openMemo();
+    bool memoPointersBinary(const FieldDef& f) const { return f.width == 4; }
+    void setNullBit(char* record, int bit, bool on) const;
+    bool bitSet(const char* record, int bit) const;
+    QString fileLabel() const;
+    [[noreturn]] void corrupt(const QString& what) const;
 
     QString m_path;
     Mode m_mode = Mode::ReadOnly;
-    int m_fd = -1;
+    mutable QFile m_file;
     quint8 m_version = 0x30;
     quint8 m_tableFlags = 0;
     quint8 m_codePageMark = 0;
@@ -186,6 +194,8 @@ private:
     int m_recordLength = 0;
     int m_userFieldCount = 0;
     int m_nullFlagsOffset = -1; // offset of _NullFlags in the record, -1 none
+    int m_backlinkOffset = -1;  // file offset of the backlink, -1 none
+    int m_backlinkSize = 0;
     bool m_dateWritten = false;
     std::vector<FieldDef> m_fields;
     std::unique_ptr<MemoFile> m_memo;

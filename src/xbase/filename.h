@@ -16,5 +16,9 @@ QString resolveFileName(const QString& path);
 // The companion of a table with another suffix ("fpt", "cdx"): the existing one whatever its
 // case, else the name a new one gets (the suffix in the case of the table's suffix).
 QString companionFile(const QString& tablePath, QStringView suffix);
+// The memo file and the structural index of a table: .FPT and .CDX, for a container (.DBC)
+// .DCT and .DCX; a dBase III table's memo is .DBT.
+QString memoFileFor(const QString& tablePath, bool dbt = false);
+QString indexFileFor(const QString& tablePath);
 
 } // namespace xb

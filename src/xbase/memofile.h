@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <memory>
 
@@ -33,7 +34,7 @@ public:
     const QString& path() const { return m_path; }
     Format format() const { return m_format; }
     bool isWritable() const { return m_writable; }
-    int fd() const { return m_fd; } // for the byte-range locks of the table layer
+    int fd() const { return m_file.handle(); } // for the byte-range locks of the table layer
     int blockSize() const { return m_blockSize; }
     // Next free block as the header says now (read from the file, another process may append).
     quint32 nextFreeBlock() const;
@@ -54,12 +55,16 @@ public:
 private:
     MemoFile() = default;
     quint32 blocksFor(quint64 bytes) const;
-    void writeHeader(quint32 nextFree);
+    quint32 firstDataBlock() const;
+    void writeNextFree(quint32 nextFree);
+    void readExact(quint64 offset, char* data, qint64 size) const;
+    void writeExact(quint64 offset, const char* data, qint64 size);
+    QByteArray readDbt(quint32 block) const;
 
     QString m_path;
     Format m_format = Format::Fpt;
     bool m_writable = false;
-    int m_fd = -1;
+    mutable QFile m_file;
     int m_blockSize = 64;
 };
 
