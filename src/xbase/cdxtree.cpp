@@ -275,18 +275,18 @@ std::optional<CdxEntry> CdxTag::at(qint64 position)
     for (int depth = 0; !n->leaf; ++depth) {
         if (depth > MaxDepth)
             throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
-        int j = 0;
-        for (; j < n->size(); ++j) {
+        CdxNode* down = nullptr;
+        for (int j = 0; j < n->size() && !down; ++j) {
             CdxNode* c = node(n->children[j]);
             const qint64 cnt = subtreeCount(c, 0);
-            if (position < cnt) {
-                n = c;
-                break;
-            }
-            position -= cnt;
+            if (position < cnt)
+                down = c;
+            else
+                position -= cnt;
         }
-        if (j == n->size() && !n->leaf)
+        if (!down)
             return std::nullopt;
+        n = down;
     }
     if (position >= n->size())
         return std::nullopt;
