@@ -1,12 +1,44 @@
+// The start program: takes the machine name, finds the program folder, creates oApp and hands
+// control to its main loop.
+#include "frame/application.h"
+#include "frame/mainwindow.h"
+#include "frame/messages.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Morvadel"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Morvadel"));
+    frame::installCzechTranslations();
+
+    // Qt has taken its own options out of the arguments already.
+    const QStringList args = QApplication::arguments();
+    const QString machine = args.size() > 1 ? args.at(1) : QString();
+    if (!machine.isEmpty() && !frame::isValidMachineName(machine)) {
+        frame::Messages::beep();
+        frame::Messages::box(QString::fromUtf8("Název stanice \"%1\" není platný: smí obsahovat jen písmena, číslice, "
+                                               "\"-\" a \"_\". Program bude ukončen.")
+                                 .arg(machine),
+                             frame::Buttons::Ok, frame::Icon::Stop, QString::fromUtf8("Výstraha"));
+        return 1;
+    }
+
+    const QString programFolder = QApplication::applicationDirPath();
+    QDir::setCurrent(programFolder);
+
+    frame::MainWindow window;
+    const QString icon = QDir(programFolder).filePath(QStringLiteral("bmp/Morvadel.ico"));
+    if (QFileInfo::exists(icon))
+        window.setWindowIcon(QIcon(icon));
+    window.setWindowState(Qt::WindowMaximized);
+    {
+        frame::Application application(&window, programFolder, machine);
+        application.Do();
+    }
+    window.allowClose(true);
+    return 0;
 }
