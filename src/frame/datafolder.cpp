@@ -6,6 +6,8 @@
 #include "mainwindow.h"
 #include "messages.h"
 
+#include "xbase/filename.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +50,12 @@ bool isHiddenName(const QString& folder)
 QString existingPath(const QString& folder, const QString& name)
 {
     const QString base = withTrailingSlash(folder);
+    const QString file = xb::findFileNoCase(base + name);
+    if (!file.isEmpty())
+        return file;
     if (QFileInfo::exists(base + name))
         return base + name;
+    // Folders too (TABLENEW), and entries that are neither.
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& e : entries)
