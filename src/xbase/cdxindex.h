@@ -97,6 +97,7 @@ public:
     const CdxTagDef& def() const { return m_def; }
     const QString& name() const { return m_def.name; }
     int keyLength() const { return m_def.keyLength; }
+    quint32 headerOffset() const { return m_header; }
 
     // The key's type decides the trailing pad of compressed leaves; it comes from the key
     // expression, so whoever compiles the expression sets it before the tag is read.
