@@ -160,6 +160,7 @@ public:
 private:
     friend class DataSession;
     Cursor(DataSession& session, const QString& alias, std::shared_ptr<Table> table);
+    void setDeletion(bool deleted);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -117,6 +117,9 @@ public:
     std::vector<std::shared_ptr<Table>> openTables() const;
 
 private:
+    friend class Transaction;
+    // While a transaction is open its tables stay open, even when their cursors close.
+    void pinTables(bool pin);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -30,6 +30,7 @@ namespace xb {
 class DbfTable;
 class CdxIndex;
 class CdxTag;
+struct KeySpec;
 struct FieldDef;
 class Table;
 
@@ -103,6 +104,9 @@ public:
     int fieldIndex(const QString& name) const; // case-insensitive, -1 when absent
     Value::Type fieldValueType(int i) const;
 
+    // The file layer below (raw records, for tools and bulk readers).
+    DbfTable& dbf() const;
+
     // The structural index (nullptr when the table has none) and its tags.
     CdxIndex* index() const;
     QStringList tagNames() const;
@@ -110,6 +114,11 @@ public:
     // The stored key of a row for a tag, and whether the row belongs to the tag (FOR clause).
     QByteArray keyFor(const CdxTag& tag, const Row& row, qint64 recno);
     bool inTag(const CdxTag& tag, const Row& row, qint64 recno);
+    // How a value becomes a key of the tag (for seeks).
+    KeySpec keySpec(const CdxTag& tag) const;
+    // Before a walk of an index: drops pages other users have changed since (not while a
+    // transaction holds unsaved keys).
+    void prepareRead();
 
     // Records. Reads are never stale: a shared table re-reads the record and the record count
     // from disk, so writes of other sessions and processes are seen.
@@ -145,6 +154,10 @@ public:
     // Tags (exclusive or temporary tables): add one and fill it from every record, or remove one.
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);
+    // Rebuilds every tag from its definition (exclusive).
+    void reindex();
+    // Removes the deleted records and rebuilds the tags (exclusive).
+    void pack();
 
     // Transactions of the owning session (used by xb::Transaction). Between begin and the end of
     // the outermost level the writes stay in memory: reads of this table see them, the files do
@@ -155,6 +168,7 @@ public:
     bool inTransaction() const;
     int transactionLevel() const;
     bool hasPendingWrites() const;
+    int pendingWriteCount() const;
     // The outermost end, in three steps so that several tables end together: apply writes the
     // pending writes to the files (on a failure it puts them back as they were and rethrows);
     // undoApplied puts back what a successful apply wrote (another table failed); finish forgets

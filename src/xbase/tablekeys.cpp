@@ -1,0 +1,304 @@
+#include "tablekeys.h"
+
+#include "codepage.h"
+#include "collation.h"
+#include "dbftable.h"
+#include "error.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace xb {
+
+namespace {
+
+// A key expression that is one I or Y field keeps the field's own key encoding.
+KeyType keyTypeOf(const QString& expr, Table& table, Value::Type result)
+{
+    const int f = table.fieldIndex(expr.trimmed());
+    if (f >= 0) {
+        const char t = table.field(f).type;
+        if (t == 'I')
+            return KeyType::Integer;
+        if (t == 'Y')
+            return KeyType::Currency;
+    }
+    if (result == Value::Type::Integer || result == Value::Type::Currency)
+        return KeyType::Numeric;
+    return keyTypeFor(result);
+}
+
+} // namespace
+
+TableKeys::TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx) : m_table(table), m_dbf(dbf), m_cdx(cdx)
+{
+    compileAll();
+}
+
+TableKeys::~TableKeys() = default;
+
+void TableKeys::compileAll()
+{
+    m_tags.clear();
+    const CodePage* cp = &m_dbf.codePage();
+    for (const auto& t : m_cdx.tags()) {
+        Compiled c;
+        c.tag = t.get();
+        try {
+            c.key = RowExpression::compile(t->def().keyExpression, m_table);
+            if (!t->def().forExpression.trimmed().isEmpty())
+                c.forClause = RowExpression::compile(t->def().forExpression, m_table);
+            t->setKeyType(keyTypeOf(t->def().keyExpression, m_table, c.key->resultType()));
+        } catch (const Error& e) {
+            c.error = QStringLiteral("Tabulku %1 nelze měnit: výraz indexu %2 nelze vyhodnotit (%3).")
+                          .arg(m_table.name(), t->name(), e.message());
+        }
+        if (c.error.isEmpty() && !t->isMaintainable())
+            c.error = QStringLiteral("Tabulku %1 nelze měnit: index %2 používá řazení %3, které program pro kódovou stránku %4 neumí udržovat.")
+                          .arg(m_table.name(), t->name(), t->def().collation)
+                          .arg(m_dbf.codePage().number());
+        c.spec = t->keySpec();
+        c.spec.encodeText = [cp](const QString& s) { return cp->encode(s); };
+        m_tags.push_back(std::move(c));
+    }
+}
+
+QString TableKeys::unmaintainable() const
+{
+    for (const auto& c : m_tags)
+        if (!c.error.isEmpty())
+            return c.error;
+    return {};
+}
+
+const TableKeys::Compiled* TableKeys::compiled(const CdxTag& tag) const
+{
+    for (const auto& c : m_tags)
+        if (c.tag == &tag)
+            return &c;
+    return nullptr;
+}
+
+KeySpec TableKeys::spec(const CdxTag& tag) const
+{
+    const Compiled* c = compiled(tag);
+    return c ? c->spec : tag.keySpec();
+}
+
+QByteArray TableKeys::key(const CdxTag& tag, const Row& row, qint64 recno) const
+{
+    const Compiled* c = compiled(tag);
+    if (!c || !c->key)
+        throw Error(err::TableReadOnly, c ? c->error : QStringLiteral("Neznámý index %1.").arg(tag.name()));
+    return encodeKey(c->key->eval(row, recno), c->spec);
+}
+
+bool TableKeys::inTag(const CdxTag& tag, const Row& row, qint64 recno) const
+{
+    const Compiled* c = compiled(tag);
+    if (!c || !c->forClause)
+        return true;
+    const Value v = c->forClause->eval(row, recno);
+    return !v.isNull() && v.toBool();
+}
+
+bool TableKeys::keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const
+{
+    CdxSeekResult r = tag.seek(CdxSeekKey{key, false});
+    std::optional<CdxEntry> e = r.found ? r.entry : std::nullopt;
+    while (e && e->key == key) {
+        if (qint64(e->recno) != recno)
+            return true;
+        e = tag.next(*e);
+    }
+    return false;
+}
+
+KeyChanges TableKeys::changes(const Row* old, const Row* row, qint64 recno, bool check) const
+{
+    KeyChanges out;
+    for (const auto& c : m_tags) {
+        if (!c.key)
+            throw Error(err::TableReadOnly, c.error);
+        KeyChange ch;
+        ch.tag = c.tag;
+        if (old && inTag(*c.tag, *old, recno))
+            ch.remove = CdxEntry{encodeKey(c.key->eval(*old, recno), c.spec), quint32(recno)};
+        if (row && inTag(*c.tag, *row, recno))
+            ch.insert = CdxEntry{encodeKey(c.key->eval(*row, recno), c.spec), quint32(recno)};
+        if (ch.remove && ch.insert && ch.remove->key == ch.insert->key)
+            continue;
+        if (!ch.remove && !ch.insert)
+            continue;
+        if (check && ch.insert && c.tag->def().candidate && keyTakenByOther(*c.tag, ch.insert->key, recno))
+            throw Error(err::UniquenessViolated,
+                        QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(c.tag->name(), m_table.name()));
+        out.push_back(std::move(ch));
+    }
+    return out;
+}
+
+std::vector<CdxEntry> TableKeys::allEntries(const Compiled& c)
+{
+    std::vector<CdxEntry> out;
+    const qint64 n = m_table.recordCount();
+    for (qint64 r = 1; r <= n; ++r) {
+        const Row row = m_table.read(r);
+        if (c.forClause) {
+            const Value v = c.forClause->eval(row, r);
+            if (v.isNull() || !v.toBool())
+                continue;
+        }
+        out.push_back(CdxEntry{encodeKey(c.key->eval(row, r), c.spec), quint32(r)});
+    }
+    return out;
+}
+
+// In a unique (not candidate) tag only the first record of each key is kept; when it goes,
+// the next record with that key takes its place.
+std::optional<CdxEntry> TableKeys::replacementFor(const Compiled& c, const QByteArray& key, qint64 except)
+{
+    const qint64 n = m_table.recordCount();
+    for (qint64 r = 1; r <= n; ++r) {
+        if (r == except)
+            continue;
+        const Row row = m_table.read(r);
+        if (c.forClause) {
+            const Value v = c.forClause->eval(row, r);
+            if (v.isNull() || !v.toBool())
+                continue;
+        }
+        if (encodeKey(c.key->eval(row, r), c.spec) == key)
+            return CdxEntry{key, quint32(r)};
+    }
+    return std::nullopt;
+}
+
+void TableKeys::apply(const KeyChanges& changes)
+{
+    for (const KeyChange& ch : changes) {
+        const bool uniqueOnly = ch.tag->def().unique && !ch.tag->def().candidate;
+        if (ch.remove) {
+            const bool was = ch.tag->remove(*ch.remove);
+            if (uniqueOnly && was) {
+                const Compiled* c = compiled(*ch.tag);
+                if (auto rep = replacementFor(*c, ch.remove->key, ch.remove->recno);
+                    rep && !(ch.insert && ch.insert->recno == rep->recno))
+                    ch.tag->insert(*rep);
+            }
+        }
+        if (ch.insert) {
+            if (uniqueOnly) {
+                CdxSeekResult r = ch.tag->seek(CdxSeekKey{ch.insert->key, false});
+                if (r.found && r.entry && r.entry->key == ch.insert->key) {
+                    if (r.entry->recno < ch.insert->recno)
+                        continue;
+                    ch.tag->remove(*r.entry);
+                }
+            }
+            ch.tag->insert(*ch.insert);
+        }
+    }
+}
+
+void TableKeys::addTag(const TagDefinition& def)
+{
+    auto key = RowExpression::compile(def.keyExpression, m_table);
+    std::unique_ptr<RowExpression> forClause;
+    if (!def.forExpression.trimmed().isEmpty())
+        forClause = RowExpression::compile(def.forExpression, m_table);
+    const Row blank = m_table.blankRow();
+    const KeyType type = keyTypeOf(def.keyExpression, m_table, key->resultType());
+    const Collation* coll = Collation::find(def.collation, m_dbf.codePage().number());
+    if (!coll)
+        throw Error(err::NotSupported, QStringLiteral("Řazení %1 není pro kódovou stránku %2 k dispozici.")
+                                           .arg(def.collation)
+                                           .arg(m_dbf.codePage().number()));
+    int length = 0;
+    switch (type) {
+    case KeyType::Character: {
+        const int chars = int(key->eval(blank, 0).toString().size());
+        if (chars <= 0)
+            throw Error(err::FunctionArgument, QStringLiteral("Výraz indexu %1 dává prázdný klíč.").arg(def.name));
+        length = chars * coll->bytesPerChar();
+        break;
+    }
+    case KeyType::Integer: length = 4; break;
+    case KeyType::Logical: length = 1; break;
+    default: length = 8; break;
+    }
+    CdxTagDef td;
+    td.name = def.name.toUpper();
+    td.keyExpression = def.keyExpression;
+    td.forExpression = def.forExpression;
+    td.unique = def.unique;
+    td.candidate = def.candidate;
+    td.descending = def.descending;
+    td.collation = type == KeyType::Character ? def.collation.toUpper() : QStringLiteral("MACHINE");
+    td.keyLength = length;
+    CdxTag* tag = m_cdx.addTag(td);
+    tag->setKeyType(type);
+    compileAll();
+    const Compiled* c = compiled(*tag);
+    if (!c || !c->key)
+        throw Error(err::TableReadOnly, c ? c->error : QStringLiteral("Index %1 nelze vytvořit.").arg(def.name));
+    std::vector<CdxEntry> entries = allEntries(*c);
+    if (def.unique || def.candidate) {
+        std::stable_sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key < b.key; });
+        std::vector<CdxEntry> kept;
+        for (auto& e : entries) {
+            if (!kept.empty() && kept.back().key == e.key) {
+                if (def.candidate) {
+                    m_cdx.removeTag(td.name);
+                    m_cdx.flush();
+                    compileAll();
+                    throw Error(err::UniquenessViolated,
+                                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(td.name, m_table.name()));
+                }
+                continue;
+            }
+            kept.push_back(std::move(e));
+        }
+        entries = std::move(kept);
+    }
+    CdxKeyList list(length);
+    for (const auto& e : entries)
+        list.add(e.key, e.recno);
+    m_cdx.buildTag(tag, std::move(list));
+    m_cdx.flush();
+}
+
+void TableKeys::removeTag(const QString& name)
+{
+    m_cdx.removeTag(name);
+    m_cdx.flush();
+    compileAll();
+}
+
+void TableKeys::rebuildAll()
+{
+    std::vector<CdxTagDef> defs;
+    std::vector<CdxKeyList> lists;
+    std::vector<KeyType> types;
+    for (const auto& c : m_tags) {
+        if (!c.key)
+            throw Error(err::TableReadOnly, c.error);
+        defs.push_back(c.tag->def());
+        types.push_back(c.tag->keyType());
+        std::vector<CdxEntry> entries = allEntries(c);
+        if (c.tag->def().unique || c.tag->def().candidate) {
+            std::stable_sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key < b.key; });
+            entries.erase(std::unique(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key == b.key; }),
+                          entries.end());
+        }
+        CdxKeyList list(c.tag->keyLength());
+        for (const auto& e : entries)
+            list.add(e.key, e.recno);
+        lists.push_back(std::move(list));
+    }
+    m_cdx.rewrite(defs, std::move(lists), types);
+    compileAll();
+}
+
+} // namespace xb
