@@ -512,8 +512,9 @@ QByteArray DbfTable::blankRecord() const
 {
     QByteArray b(m_recordLength, ' ');
     char* r = b.data();
-    for (const FieldDef& f : m_fields) {
+    for (const FieldDef& f : m_fields)
         putBlank(f, r + f.offset, memoPointersBinary(f));
+    for (const FieldDef& f : m_fields) {
         if (f.lengthBit >= 0) {
             r[f.offset + f.width - 1] = 0; // an empty varchar: length 0
             setNullBit(r, f.lengthBit, true);
