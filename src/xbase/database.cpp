@@ -246,6 +246,7 @@ Database::~Database()
 
 std::unique_ptr<Database> Database::open(const QString& dbcFile, Mode mode)
 {
+    DbcRules::registerNativeFunctions();
     const QFileInfo fi(dbcFile);
     const QString path = findInFolder(fi.absolutePath(), fi.fileName());
     if (!QFileInfo::exists(path))
@@ -286,6 +287,7 @@ std::unique_ptr<Database> Database::open(const QString& dbcFile, Mode mode)
 
 std::unique_ptr<Database> Database::create(const QString& dbcFile, int codePage)
 {
+    DbcRules::registerNativeFunctions();
     const QFileInfo fi(dbcFile);
     const CodePage* cp = CodePage::forNumber(codePage);
     if (!cp)

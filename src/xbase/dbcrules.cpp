@@ -2,23 +2,19 @@
 
 #include "cdxindex.h"
 #include "error.h"
+#include "expr.h"
 #include "field.h"
 #include "newidcx.h"
 #include "tablekeys.h"
 
 #include <QRegularExpression>
 
+#include <mutex>
+#include <utility>
+
 namespace xb {
 
 namespace {
-
-// "newidcx()" with any spacing and letter case: the whole expression is the call.
-bool isNewIdcxCall(const QString& expression)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*newidcx\\s*\\(\\s*\\)\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(expression).hasMatch();
-}
 
 // Names of the functions an expression calls (outside string literals), lower case.
 QStringList calledFunctions(const QString& expression)
@@ -59,10 +55,37 @@ Value toFieldType(const Value& v, Value::Type type)
     }
 }
 
+// The field whose default is being evaluated, for newidcx().
+struct IdTarget
+{
+    Table* table;
+    int field;
+};
+thread_local IdTarget* t_idTarget = nullptr;
+
 } // namespace
+
+void DbcRules::registerNativeFunctions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ExprFunction fn;
+        fn.minArgs = fn.maxArgs = 0;
+        fn.resultType = Value::Type::Character;
+        // Outside a default there is no field to check against; callers that insert with
+        // explicit ids then retry on the uniqueness error.
+        fn.call = [](const Value*, int, const ExprContext&) {
+            if (IdTarget* t = t_idTarget)
+                return Value(NewIdcx::make([t](const QString& id) { return idTaken(*t->table, t->field, id); }));
+            return Value(NewIdcx::make({}));
+        };
+        Expr::registerFunction(QStringLiteral("newidcx"), fn);
+    });
+}
 
 DbcRules::DbcRules(DbcTable definition, const QList<StoredProcedure>& procedures) : m_def(std::move(definition))
 {
+    registerNativeFunctions();
     for (const StoredProcedure& p : procedures)
         m_procedures.insert(p.name.toLower());
 }
@@ -110,11 +133,6 @@ bool DbcRules::idTaken(Table& table, int field, const QString& id)
     return false;
 }
 
-QString DbcRules::newId(Table& table, int field)
-{
-    return NewIdcx::make([&](const QString& id) { return idTaken(table, field, id); });
-}
-
 void DbcRules::fillDefaults(Table& table, Row& row)
 {
     for (int i = 0; i < table.fieldCount(); ++i) {
@@ -122,12 +140,17 @@ void DbcRules::fillDefaults(Table& table, Row& row)
         if (!f || f->defaultValue.trimmed().isEmpty())
             continue;
         const QString where = QStringLiteral("Výchozí hodnota pole %1").arg(f->name);
-        if (isNewIdcxCall(f->defaultValue)) {
-            row.values[size_t(i)] = Value(newId(table, i));
-            continue;
-        }
         requireRunnable(f->defaultValue, where);
-        row.values[size_t(i)] = toFieldType(evaluate(f->defaultValue, table, row, i, where), table.fieldValueType(i));
+        // newidcx() in the default checks its ids against this field.
+        IdTarget target{&table, i};
+        IdTarget* outer = std::exchange(t_idTarget, &target);
+        try {
+            row.values[size_t(i)] = toFieldType(evaluate(f->defaultValue, table, row, i, where), table.fieldValueType(i));
+        } catch (...) {
+            t_idTarget = outer;
+            throw;
+        }
+        t_idTarget = outer;
     }
 }
 

@@ -30,8 +30,10 @@ public:
     // character field). Seeks a tag that covers exactly the field when there is one.
     static bool idTaken(Table& table, int field, const QString& id);
 
-    // Names of stored procedures we implement natively (lower case).
+    // Names of stored procedures we implement natively (lower case), and their registration
+    // with the expression language (done once; every container does it on opening).
     static const QSet<QString>& nativeProcedures();
+    static void registerNativeFunctions();
 
 private:
     // The container's field definition of a table field (by position when the container lists
@@ -40,7 +42,6 @@ private:
     // Refuses with 1539 when the expression calls a stored procedure we do not implement.
     void requireRunnable(const QString& expression, const QString& where) const;
     Value evaluate(const QString& expression, Table& table, const Row& row, int field, const QString& where);
-    QString newId(Table& table, int field);
 
     DbcTable m_def;
     QSet<QString> m_procedures; // stored procedure names, lower case
