@@ -1,0 +1,40 @@
+#include "engineopener.h"
+
+#include "xbase/cursor.h"
+#include "xbase/database.h"
+#include "xbase/datasession.h"
+
+namespace frame {
+
+void EngineDataSetOpener::open(const QString& dbcFile)
+{
+    std::shared_ptr<xb::Database> db = xb::Database::open(dbcFile, xb::Database::Mode::Shared);
+    xb::DataSession::global().setDatabase(std::move(db));
+}
+
+bool EngineDataSetOpener::isOpen() const { return xb::DataSession::global().database() != nullptr; }
+
+void EngineDataSetOpener::closeAll()
+{
+    xb::DataSession& s = xb::DataSession::global();
+    s.closeAll();
+    s.setDatabase(nullptr);
+}
+
+DataSetConfig EngineDataSetOpener::readConfig()
+{
+    xb::DataSession& s = xb::DataSession::global();
+    const QString alias = QStringLiteral("CONFIG");
+    xb::Cursor& c = s.isUsed(alias) ? s.at(alias) : s.useTable(alias);
+    c.goTop();
+    DataSetConfig config;
+    // An empty CONFIG reads as empty values, as the fields of a cursor at its end do.
+    if (!c.eof()) {
+        config.datakvr = c.value(QStringLiteral("datakvr")).toString();
+        config.rok = int(c.value(QStringLiteral("rok")).toDecimal().toInt64());
+    }
+    s.close(alias);
+    return config;
+}
+
+} // namespace frame
