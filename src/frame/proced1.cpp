@@ -1,0 +1,258 @@
+#include "proced1.h"
+
+#include "xbase/error.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace frame {
+
+namespace {
+
+using Int = xb::Decimal::Int;
+
+constexpr int MaxPow10 = 38;
+
+constexpr Int pow10(int n)
+{
+    Int p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+constexpr auto Pow10Table = [] {
+    struct T {
+        Int v[MaxPow10 + 1];
+    } t{};
+    for (int i = 0; i <= MaxPow10; ++i)
+        t.v[i] = pow10(i);
+    return t;
+}();
+
+[[noreturn]] void overflow()
+{
+    throw xb::Error(xb::err::NumericOverflow, QStringLiteral("Číselné přetečení."));
+}
+
+Int scaleUp(Int v, int digits)
+{
+    if (digits > MaxPow10)
+        overflow();
+    Int r;
+    if (__builtin_mul_overflow(v, Pow10Table.v[digits], &r))
+        overflow();
+    return r;
+}
+
+// num / den rounded half away from zero; den > 0. Most amounts fit 64 bits, where the division
+// is several times cheaper than the 128-bit one.
+Int divRound(Int num, Int den)
+{
+    const bool neg = num < 0;
+    if (neg)
+        num = -num;
+    Int q, rem;
+    if (num <= Int(UINT64_MAX) && den <= Int(UINT64_MAX)) {
+        const auto n = static_cast<uint64_t>(num), d = static_cast<uint64_t>(den);
+        q = n / d;
+        rem = n % d;
+    } else {
+        q = num / den;
+        rem = num % den;
+    }
+    if (rem >= den - rem)
+        ++q;
+    return neg ? -q : q;
+}
+
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool isBlank(const QString& s)
+{
+    for (QChar c : s)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+struct TempState
+{
+    std::mutex mutex;
+    QString base;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+TempState& tempState()
+{
+    static TempState state;
+    return state;
+}
+
+std::atomic<quint64> nameCounter{0};
+
+} // namespace
+
+xb::Decimal AktNajem(const xb::Decimal& mesnajem, const xb::Decimal& podlplocha)
+{
+    if (podlplocha.sign() <= 0)
+        return xb::Decimal::fromMantissa(0, 2);
+    // rent / area * 100 as one integer quotient: bring both to a common scale first
+    Int num = mesnajem.mantissa(), den = podlplocha.mantissa();
+    const int shift = podlplocha.scale() - mesnajem.scale() + 2;
+    if (shift >= 0)
+        num = scaleUp(num, shift);
+    else
+        den = scaleUp(den, -shift);
+    return xb::Decimal::fromMantissa(divRound(num, den), 2);
+}
+
+QString Vytvor_AB_Adresu(const QString& ulice, const QString& cisloBytu, const QString& cisloPopisne,
+                         const QString& cisloOrientacni, const QString& obec)
+{
+    const QString cp = trimBlanks(cisloPopisne);
+    const QString co = trimBlanks(cisloOrientacni);
+    const QString ul = trimBlanks(ulice);
+    const QString ob = trimBlanks(obec);
+
+    QString cisla = cp;
+    if (!co.isEmpty()) {
+        if (!cp.isEmpty())
+            cisla += QLatin1Char('/');
+        cisla += co;
+    }
+
+    QString adresa;
+    if (!ul.isEmpty()) {
+        adresa = ul + QLatin1Char(' ') + cisla;
+        if (!ob.isEmpty())
+            adresa += QStringLiteral(", ");
+        adresa += ob;
+    } else {
+        adresa = ob + cisla;
+    }
+    if (!isBlank(cisloBytu))
+        adresa = QStringLiteral("(Byt: ") + cisloBytu + QStringLiteral("): ") + adresa;
+
+    adresa = trimBlanks(adresa);
+    if (adresa.size() > 80)
+        adresa.truncate(80);
+    return adresa.leftJustified(80, QLatin1Char(' '));
+}
+
+QString Num_Na_Char(const xb::Decimal& cislo)
+{
+    if (cislo.isZero())
+        return QStringLiteral("0");
+    // As the number written in 31 characters with 15 decimals: when the integer part needs more
+    // room, decimals give way, as the runtime's STR does.
+    constexpr int Width = 31;
+    int decimals = 15;
+    xb::Decimal v = cislo.round(decimals);
+    std::string text = v.toString();
+    for (;;) {
+        const auto point = text.find('.');
+        const int intLen = int(point == std::string::npos ? text.size() : point);
+        const int fits = intLen >= Width ? 0 : std::min(15, Width - intLen - 1);
+        if (fits >= decimals || decimals == 0)
+            break;
+        decimals = fits;
+        v = cislo.round(decimals);
+        text = v.toString();
+    }
+    if (v.isZero())
+        return QStringLiteral("0"); // too small for 15 decimals: still reads back as a number
+
+    const bool neg = text[0] == '-';
+    std::string digits = neg ? text.substr(1) : text;
+    const auto point = digits.find('.');
+    if (point != std::string::npos) {
+        // zeros inside stay; a text without a point keeps its zeros, they are the value
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.')
+            digits.pop_back();
+    }
+    // the zero before the point goes only when the text starts with it; a minus sign stays first
+    if (!neg) {
+        size_t lead = 0;
+        while (lead + 1 < digits.size() && digits[lead] == '0')
+            ++lead;
+        digits.erase(0, lead);
+    }
+    return QString::fromStdString(neg ? "-" + digits : digits);
+}
+
+QString VratNazevSouboru(const QString& cesta, bool sPriponou)
+{
+    qsizetype start = 0;
+    for (qsizetype i = cesta.size() - 1; i >= 0; --i) {
+        const QChar c = cesta[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')) {
+            start = i + 1;
+            break;
+        }
+    }
+    QString nazev = cesta.mid(start);
+    if (!sPriponou) {
+        const qsizetype dot = nazev.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            nazev.truncate(dot);
+    }
+    return nazev;
+}
+
+void setTempBase(const QString& folder)
+{
+    TempState& st = tempState();
+    std::lock_guard lock(st.mutex);
+    st.base = folder;
+}
+
+QString privateTempFolder()
+{
+    TempState& st = tempState();
+    std::lock_guard lock(st.mutex);
+    if (!st.dir) {
+        const QString base = st.base.isEmpty() ? QDir::tempPath() : st.base;
+        // QTemporaryDir makes a new folder with a random name, readable by its owner only (0700)
+        auto dir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("morvadel-XXXXXX")));
+        if (!dir->isValid())
+            throw xb::Error(xb::err::InvalidPath,
+                            QStringLiteral("Nelze vytvořit složku pro dočasné soubory v %1.")
+                                .arg(QDir::toNativeSeparators(base)));
+        st.dir = std::move(dir);
+    }
+    QString path = st.dir->path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+QString PracFileName()
+{
+    // seven base-36 digits of a counter: 36^7 names, far more than one run can use
+    static constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    quint64 n = ++nameCounter;
+    char name[8];
+    name[0] = '_';
+    for (int i = 7; i >= 1; --i) {
+        name[i] = Digits[n % 36];
+        n /= 36;
+    }
+    return QString::fromLatin1(name, 8);
+}
+
+} // namespace frame
