@@ -4,8 +4,8 @@
 // fatal-error exit. Modeless forms live in the main window's MDI area, modal ones run as dialogs.
 //
 // Life of a form: the subclass's constructor declares its data environment (addCursor) and builds
-// its controls; open() then points the data environment at the data folder, opens the tables,
-// restores the position and runs Init. A form that open() refused must be deleted unshown.
+// its controls; openform() then points the data environment at the data folder, opens the tables,
+// restores the position and runs Init. A form that openform() refused must be deleted unshown.
 #pragma once
 
 #include "errorguard.h"
@@ -111,7 +111,7 @@ public:
     xb::Cursor& cursor(const QString& alias) const { return m_session->at(alias); }
 
     // The lifecycle; false when the form refused to come into being.
-    bool open();
+    bool openform();
     bool isOpen() const { return m_open; }
 
     // Operations of the form class.
@@ -210,5 +210,15 @@ private:
     std::optional<QPoint> m_pendingPos;
     QVariant m_returnValue;
 };
+
+// Opens a form that was just made; nullptr (the form deleted) when it refused to come into being.
+template <class T>
+T* openForm(T* form)
+{
+    if (form->openform())
+        return form;
+    delete form;
+    return nullptr;
+}
 
 } // namespace formbase
