@@ -220,8 +220,9 @@ void Database::Impl::appendObject(qint32 parent, const QString& type, const QStr
     const qint32 id = nextId();
     row.values[ObjectId] = Value::integer(id);
     row.values[ParentId] = Value::integer(parent);
-    row.values[ObjectType] = Value(type);
-    row.values[ObjectName] = Value(name);
+    // Values as the record stores them (padded), so the keys computed now equal those of a reindex.
+    row.values[ObjectType] = Value(type.leftJustified(10, QLatin1Char(' '), true));
+    row.values[ObjectName] = Value(name.leftJustified(128, QLatin1Char(' '), true));
     row.values[Property] = Value::binary(props.toBlob());
     row.values[Code] = Value::binary(code);
     row.values[RiInfo] = Value(QString(6, QLatin1Char(' ')));

@@ -48,7 +48,7 @@ xb::Value parseValue(const FieldSpec& f, const QString& text, const QString& fil
     case 'C':
         if (s.size() > f.width)
             fail(file, row, QStringLiteral("text \"%1\" je delší než pole %2 (%3)").arg(s, f.name).arg(f.width));
-        return xb::Value(s);
+        return xb::Value(s.leftJustified(f.width, QLatin1Char(' ')));
     case 'M':
         return xb::Value(s);
     case 'N': {
