@@ -349,8 +349,15 @@ struct Table::Impl
     void refreshIndex()
     {
         // Our own unsaved keys of a transaction must survive: they are the session's view.
-        if (cdx && pending.empty() && locking())
-            cdx->refresh();
+        if (cdx && pending.empty() && locking() && cdx->refresh() && keys)
+            keys->remap();
+    }
+
+    void reloadIndex()
+    {
+        cdx->reload();
+        if (keys)
+            keys->remap();
     }
 
     // Writes one stored record now (outside a transaction or while applying one).
@@ -373,7 +380,7 @@ struct Table::Impl
             } catch (...) {
                 if (!applied.active) {
                     dbf->writeRecord(quint32(recno), oldBuf.constData());
-                    cdx->reload();
+                    reloadIndex();
                 }
                 throw;
             }
@@ -406,7 +413,7 @@ struct Table::Impl
                     cdx->flush();
             } catch (...) {
                 if (!applied.active)
-                    cdx->reload();
+                    reloadIndex();
                 throw;
             }
         }
@@ -418,7 +425,7 @@ struct Table::Impl
     {
         if (!cdx)
             return;
-        cdx->reload();
+        reloadIndex();
         if (!keys)
             return;
         const qint64 stored = dbf->recordCount();
@@ -844,7 +851,7 @@ void Table::transactionRollbackLevel()
     if (d->levels.empty()) {
         d->forgetTransaction();
         if (d->cdx)
-            d->cdx->reload();
+            d->reloadIndex();
         return;
     }
     d->replayPendingKeys();
@@ -872,7 +879,7 @@ void Table::transactionApply()
         a.memo.take(d->memoFd(), 512, qint64(next) * d->dbf->memo()->blockSize());
     }
     if (d->cdx) {
-        d->cdx->reload(); // our in-memory keys go; they are made again on the pages as stored
+        d->reloadIndex(); // our in-memory keys go; they are made again on the pages as stored
         d->cdx->beginUndo();
     }
     a.active = true;
@@ -913,7 +920,7 @@ void Table::transactionUndoApplied()
     a.memo.restore();
     if (d->cdx) {
         d->cdx->rollbackUndo();
-        d->cdx->reload();
+        d->reloadIndex();
     }
     d->dbf->refreshHeader();
     a = Impl::Applied{};
@@ -927,7 +934,7 @@ void Table::transactionFinish()
     const bool hadPending = !d->pending.empty();
     d->forgetTransaction();
     if (d->cdx && hadPending)
-        d->cdx->reload();
+        d->reloadIndex();
 }
 
 void Table::refresh()
@@ -936,7 +943,7 @@ void Table::refresh()
         return;
     d->dbf->refreshHeader();
     if (d->cdx && d->pending.empty())
-        d->cdx->reload();
+        d->reloadIndex();
 }
 
 void Table::close()

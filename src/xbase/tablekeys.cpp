@@ -45,6 +45,7 @@ void TableKeys::compileAll()
     for (const auto& t : m_cdx.tags()) {
         Compiled c;
         c.tag = t.get();
+        c.name = t->name();
         try {
             c.key = RowExpression::compile(t->def().keyExpression, m_table);
             if (!t->def().forExpression.trimmed().isEmpty())
@@ -62,6 +63,18 @@ void TableKeys::compileAll()
         c.spec.encodeText = [cp](const QString& s) { return cp->encode(s); };
         m_tags.push_back(std::move(c));
     }
+}
+
+void TableKeys::remap()
+{
+    const auto& tags = m_cdx.tags();
+    bool all = tags.size() == m_tags.size();
+    for (auto& c : m_tags) {
+        c.tag = m_cdx.tag(c.name);
+        all = all && c.tag;
+    }
+    if (!all)
+        compileAll();
 }
 
 QString TableKeys::unmaintainable() const

@@ -57,11 +57,14 @@ public:
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);
     void rebuildAll();
+    // The index made its tags anew (it re-read its directory): find ours again by name.
+    void remap();
 
 private:
     struct Compiled
     {
         CdxTag* tag = nullptr;
+        QString name;
         KeySpec spec;
         std::unique_ptr<RowExpression> key;
         std::unique_ptr<RowExpression> forClause;

@@ -1,0 +1,205 @@
+// Transactions: nothing reaches the files before the end; rollback and a failing end leave every
+// file byte for byte as it was.
+#include "test_session_util.h"
+
+#include "xbase/cursor.h"
+#include "xbase/datasession.h"
+#include "xbase/transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace xb;
+using namespace testutil;
+
+namespace {
+
+Value text(const QString& s) { return Value(s); }
+
+class TransactionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Three tables of the kind a bulk task changes together: character, numeric, memo, tags.
+        for (const char* name : {"data", "plochy", "config"}) {
+            std::vector<std::vector<Value>> rows;
+            for (int i = 1; i <= 5; ++i)
+                rows.push_back({text(QStringLiteral("%1-%2").arg(QString::fromLatin1(name)).arg(i)), Value(Decimal(i * 10)),
+                                text(QStringLiteral("poznámka %1").arg(i))});
+            makeTable(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".dbf")),
+                      {FieldDef::make(QStringLiteral("KLIC"), 'C', 12), FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1),
+                       FieldDef::make(QStringLiteral("POZN"), 'M')},
+                      rows,
+                      {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
+                       tag(QStringLiteral("HODNOTA"), QStringLiteral("hodnota"))});
+        }
+    }
+
+    // Changes of every kind to the three tables: replace (key, number, memo), append, delete.
+    void change(DataSession& s)
+    {
+        for (const char* name : {"data", "plochy", "config"}) {
+            Cursor& c = s.at(QString::fromLatin1(name));
+            c.go(2);
+            c.replace("KLIC", text(QStringLiteral("změněno")));
+            c.replace("POZN", text(QString(300, QLatin1Char('x'))));
+            c.go(4);
+            c.remove();
+            c.append();
+            c.replace({{QStringLiteral("KLIC"), text(QStringLiteral("nový"))}, {QStringLiteral("HODNOTA"), Value(Decimal(99))}});
+        }
+    }
+
+    void openAll(DataSession& s)
+    {
+        for (const char* name : {"data", "plochy", "config"})
+            s.use(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".dbf")));
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TransactionTest, RollbackLeavesEveryFileByteForByte)
+{
+    const auto before = folderBytes(dir.path());
+    DataSession s, other;
+    openAll(s);
+    openAll(other);
+    EXPECT_EQ(s.transaction().begin(), 1);
+    change(s);
+    // The session sees its own changes, in every order; the files and the other user do not.
+    Cursor& c = s.at(QStringLiteral("data"));
+    EXPECT_EQ(c.recordCount(), 6);
+    c.setOrder(QStringLiteral("klic"));
+    EXPECT_TRUE(c.seek(text(QStringLiteral("změněno"))));
+    EXPECT_EQ(c.recNo(), 2);
+    EXPECT_TRUE(c.seek(text(QStringLiteral("nový"))));
+    EXPECT_EQ(c.recNo(), 6);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+    Cursor& o = other.at(QStringLiteral("data"));
+    EXPECT_EQ(o.recordCount(), 5);
+    o.go(2);
+    EXPECT_EQ(o.value("KLIC").toString().trimmed(), "data-2");
+
+    s.transaction().rollback();
+    EXPECT_EQ(s.transactionLevel(), 0);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+    EXPECT_EQ(c.recordCount(), 5);
+    c.go(2);
+    EXPECT_EQ(c.value("KLIC").toString().trimmed(), "data-2");
+    EXPECT_FALSE(c.seek(text(QStringLiteral("nový"))));
+    // The transaction's locks are gone with it.
+    EXPECT_EQ(errorOf([&] { o.table().lockRecord(2); }), 0);
+    EXPECT_EQ(errorOf([&] { o.append(); }), 0);
+}
+
+TEST_F(TransactionTest, EndWritesEverythingAndKeepsTheIndexesTrue)
+{
+    DataSession s, other;
+    openAll(s);
+    openAll(other);
+    s.transaction().begin();
+    change(s);
+    s.transaction().end();
+    for (const char* name : {"data", "plochy", "config"}) {
+        Cursor& o = other.at(QString::fromLatin1(name));
+        EXPECT_EQ(o.recordCount(), 6);
+        o.go(2);
+        EXPECT_EQ(o.value("KLIC").toString().trimmed(), "změněno");
+        EXPECT_EQ(o.value("POZN").toString(), QString(300, QLatin1Char('x')));
+        o.go(4);
+        EXPECT_TRUE(o.isDeleted());
+        o.go(6);
+        EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(99));
+        EXPECT_EQ(tagsMismatch(o.table()), QString()) << name;
+    }
+    EXPECT_EQ(errorOf([&] { other.at(QStringLiteral("data")).table().lockRecord(2); }), 0);
+}
+
+TEST_F(TransactionTest, ARollbackOfAnInnerLevelForgetsOnlyThatLevel)
+{
+    const auto before = folderBytes(dir.path());
+    DataSession s;
+    openAll(s);
+    Cursor& c = s.at(QStringLiteral("data"));
+    EXPECT_EQ(s.transaction().begin(), 1);
+    c.go(1);
+    c.replace("HODNOTA", Value(Decimal(11)));
+    EXPECT_EQ(s.transaction().begin(), 2);
+    EXPECT_EQ(s.transactionLevel(), 2);
+    c.go(3);
+    c.replace("HODNOTA", Value(Decimal(33)));
+    c.append();
+    c.replace("KLIC", text(QStringLiteral("vnitřní")));
+    s.transaction().rollback();
+    EXPECT_EQ(s.transactionLevel(), 1);
+    EXPECT_EQ(c.recordCount(), 5);
+    c.go(3);
+    EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(30));
+    c.go(1);
+    EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(11));
+    c.setOrder(QStringLiteral("hodnota"));
+    c.goTop();
+    EXPECT_EQ(c.recNo(), 1);
+    EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(11));
+
+    s.transaction().begin();
+    c.go(5);
+    c.replace("HODNOTA", Value(Decimal(55)));
+    s.transaction().end(); // the inner end: still nothing in the files
+    EXPECT_EQ(folderBytes(dir.path()), before);
+    s.transaction().end();
+    EXPECT_EQ(s.transactionLevel(), 0);
+    DataSession other;
+    Cursor& o = other.use(c.table().path());
+    o.go(1);
+    EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(11));
+    o.go(3);
+    EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(30));
+    o.go(5);
+    EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(55));
+    EXPECT_EQ(o.recordCount(), 5);
+    EXPECT_EQ(errorOf([&] { s.transaction().end(); }), 1594);
+}
+
+TEST_F(TransactionTest, AFailureHalfwayThroughTheEndPutsEveryFileBack)
+{
+    const auto before = folderBytes(dir.path());
+    // Three writes per table: the failure comes after the first table and part of the second.
+    for (int failAfter : {1, 4, 8}) {
+        SCOPED_TRACE(failAfter);
+        DataSession s;
+        openAll(s);
+        s.transaction().begin();
+        change(s);
+        s.transaction().injectFailureAfter(failAfter);
+        EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::WriteFailed);
+        EXPECT_EQ(s.transactionLevel(), 0);
+        EXPECT_EQ(folderBytes(dir.path()), before);
+        Cursor& c = s.at(QStringLiteral("plochy"));
+        EXPECT_EQ(c.recordCount(), 5);
+        c.setOrder(QStringLiteral("klic"));
+        EXPECT_FALSE(c.seek(text(QStringLiteral("nový"))));
+        EXPECT_EQ(tagsMismatch(c.table()), QString());
+    }
+}
+
+TEST_F(TransactionTest, AKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndoesIt)
+{
+    const QString file = dir.filePath(QStringLiteral("data.dbf"));
+    DataSession s, other;
+    Cursor& c = s.use(file);
+    Cursor& o = other.use(file);
+    s.transaction().begin();
+    c.go(1);
+    c.replace("HODNOTA", Value(Decimal(1)));
+    c.append();
+    c.replace("KLIC", text(QStringLiteral("sporný")));
+    o.go(3);
+    o.replace("KLIC", text(QStringLiteral("sporný"))); // saved at once, outside the transaction
+    const auto before = folderBytes(dir.path());
+    EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::UniquenessViolated);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+}
