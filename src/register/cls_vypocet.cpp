@@ -96,8 +96,8 @@ Int percentTenths(const xb::Decimal& target, Int rate, int k)
     default: break;
     }
     const double guess = std::floor((root - 1.0) * 1000.0 + 0.5);
-    constexpr double Cap = 1e36; // no m above this can pass: q^k alone would exceed the left side
-    Int m = guess < 1.0 ? Int(1) : (guess > Cap ? Int(1e36) : Int(guess));
+    // the cap only keeps the conversion in range; the search walks on from there
+    Int m = guess < 1.0 ? Int(1) : (guess > 1e36 ? Int(1e36) : Int(guess));
 
     // Bracket the answer between lo (passes, or 0 = none passes) and hi (fails), then bisect.
     Int lo, hi;
