@@ -4,7 +4,8 @@
 // compile() parses the text once and resolves every name through the context; eval() walks the
 // compiled tree with no parsing and no name look-up. Errors are xb::Error with the runtime's
 // numbers: 10 syntax, 12 unknown name, 107 operator/operand type mismatch, 9 data type mismatch,
-// 11 invalid function argument (value, type or count), 39 numeric overflow, 1307 division by zero.
+// 11 invalid function argument (value, type or count), 39 numeric overflow, 1307 division by zero,
+// 1903 text too long.
 #pragma once
 
 #include "error.h"
@@ -20,6 +21,7 @@ namespace xb {
 
 namespace err {
 constexpr int DivisionByZero = 1307;
+constexpr int StringTooLong = 1903;
 } // namespace err
 
 // A function the program adds to the language, called by name (case-insensitive).
