@@ -3,16 +3,17 @@
 its fields, types, widths and decimals, the rows of the CSV files, the container backlinks and the
 files each table must and must not have.
 
-usage: test_tablenew.py TABLENEW_FOLDER SCHEMA_FILE"""
+usage: test_tablenew.py TABLENEW_FOLDER SCHEMA_FILE XBTOOL"""
 import csv
 import os
+import subprocess
 import sys
 import unittest
 from decimal import Decimal
 
 import dbfread
 
-FOLDER = SCHEMA = None
+FOLDER = SCHEMA = XBTOOL = None
 
 
 def parse_schema(path):
@@ -138,7 +139,14 @@ class TableNew(unittest.TestCase):
         h = header(find(self.db + ".DBC"))
         self.assertEqual(h[28], 0x07)
 
+    def test_xbtool_check_passes_every_table(self):
+        files = [find(n + ".DBF") for n in self.tables] + [find(self.db + ".DBC")]
+        for f in files:
+            with self.subTest(file=f):
+                r = subprocess.run([XBTOOL, "check", f], capture_output=True, text=True)
+                self.assertEqual((r.returncode, r.stdout.strip()), (0, "OK"), r.stdout + r.stderr)
+
 
 if __name__ == "__main__":
-    FOLDER, SCHEMA = sys.argv[1], sys.argv[2]
+    FOLDER, SCHEMA, XBTOOL = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1], verbosity=2)
