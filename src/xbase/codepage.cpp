@@ -3,6 +3,10 @@
 #include "codepagetables.h"
 
 #include <algorithm>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace xb {
 
@@ -67,19 +71,59 @@ const CodePage* CodePage::forMark(quint8 mark)
         return forNumber(850);
     case 0x03:
         return forNumber(1252);
+    // dBase language driver ids that other writers put in the same byte
+    case 0x1F: // Czech OEM
+    case 0x22: // Hungarian OEM
+    case 0x23: // Polish OEM
+    case 0x40: // Romanian OEM
+        return forNumber(852);
+    case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
+        return forNumber(437);
+    case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25: case 0x37:
+        return forNumber(850);
+    case 0x57: case 0x58: case 0x59:
+        return forNumber(1252);
     default:
         return nullptr;
     }
 }
 
+namespace {
+
+// Bytes below 0x80 are ASCII in every page here: sixteen of them at a time are just widened.
+inline void widen(const char16_t* table, const uchar* in, char16_t* out, qsizetype size)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(v) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        } else {
+            for (int k = 0; k < 16; ++k)
+                out[i + k] = table[in[i + k]];
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = table[in[i]];
+}
+
+} // namespace
+
 QString CodePage::decode(const char* data, qsizetype size) const
 {
     QString s(size, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(s.data());
-    const uchar* in = reinterpret_cast<const uchar*>(data);
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = m_toUnicode[in[i]];
+    widen(m_toUnicode, reinterpret_cast<const uchar*>(data), reinterpret_cast<char16_t*>(s.data()), size);
     return s;
+}
+
+void CodePage::decode(const char* data, qsizetype size, QString& out) const
+{
+    out.resize(size);
+    widen(m_toUnicode, reinterpret_cast<const uchar*>(data), reinterpret_cast<char16_t*>(out.data()), size);
 }
 
 char CodePage::fromUnicode(char16_t c) const

@@ -13,7 +13,8 @@ namespace xb {
 class CodePage
 {
 public:
-    // nullptr for a mark we have no table for. Mark 0 gives 1250.
+    // nullptr for a mark we have no table for. Mark 0 gives 1250; the dBase language driver ids
+    // of these pages (0x1F Czech OEM = 852, 0x57 ANSI = 1252, ...) are understood too.
     static const CodePage* forMark(quint8 mark);
     // nullptr for a number we have no table for (1250, 852, 895, 437, 850, 1252).
     static const CodePage* forNumber(int number);
@@ -24,6 +25,8 @@ public:
 
     QChar toUnicode(uchar c) const { return QChar(m_toUnicode[c]); }
     QString decode(const char* data, qsizetype size) const;
+    // Into `out`, reusing its storage: a scan decodes text without allocating.
+    void decode(const char* data, qsizetype size, QString& out) const;
     // Writes `size` bytes; characters the code page lacks become '?'.
     void encode(QStringView text, char* out, qsizetype size) const;
     QByteArray encode(QStringView text) const;

@@ -68,7 +68,8 @@ QString typeName(Value::Type t)
 }
 
 // A numeric field's text as the runtime's VAL reads it: blanks, sign, digits, point, digits;
-// anything else ends the number. Blank or unreadable text is zero.
+// anything else ends the number. Blank or unreadable text is zero. The result carries at least
+// the field's decimals.
 Decimal parseNumeric(const char* p, int width, int decimals)
 {
     int i = 0;
@@ -79,30 +80,38 @@ Decimal parseNumeric(const char* p, int width, int decimals)
         neg = p[i] == '-';
         ++i;
     }
-    Decimal::Int m = 0;
+    // Field widths stop at 32, so 18 digits go through 64 bits and the rest through 128.
+    quint64 small = 0;
+    Decimal::Int big = 0;
     int digits = 0;
     int scale = 0;
     bool point = false;
     for (; i < width; ++i) {
-        const char c = p[i];
-        if (c >= '0' && c <= '9') {
-            if (digits < 36) {
-                m = m * 10 + (c - '0');
-                if (m != 0)
-                    ++digits;
-                if (point)
-                    ++scale;
-            }
-        } else if (c == '.' && !point) {
+        const unsigned d = unsigned(uchar(p[i])) - '0';
+        if (d <= 9) {
+            if (digits < 18)
+                small = small * 10 + d;
+            else
+                big = (digits == 18 ? Decimal::Int(small) : big) * 10 + d;
+            if (digits > 0 || d != 0)
+                ++digits;
+            if (point)
+                ++scale;
+        } else if (p[i] == '.' && !point) {
             point = true;
         } else {
             break;
         }
     }
-    if (neg)
-        m = -m;
-    Decimal d = Decimal::fromMantissa(m, scale);
-    return scale < decimals ? d.withScale(decimals) : d;
+    Decimal::Int m = digits > 18 ? big : Decimal::Int(small);
+    static constexpr quint64 kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                         100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
+    while (scale < decimals) {
+        const int step = std::min(decimals - scale, 12);
+        m *= kPow10[step];
+        scale += step;
+    }
+    return Decimal::fromMantissa(neg ? -m : m, scale);
 }
 
 void putBlank(const FieldDef& f, char* p, bool memoBinary)
@@ -681,6 +690,22 @@ Value DbfTable::value(const char* record, int field) const
     default: // the system field
         return Value::binary(QByteArray(p, f.width));
     }
+}
+
+bool DbfTable::text(const char* record, int field, QString& out) const
+{
+    const FieldDef& f = m_fields[size_t(field)];
+    if ((f.type != 'C' && f.type != 'V') || (f.nullBit >= 0 && bitSet(record, f.nullBit)))
+        return false;
+    const char* p = record + f.offset;
+    int len = f.width;
+    if (f.lengthBit >= 0 && bitSet(record, f.lengthBit))
+        len = std::min(int(uchar(p[f.width - 1])), f.width - 1);
+    if (f.binary())
+        out = QString::fromLatin1(p, len);
+    else
+        m_codePage->decode(p, len, out);
+    return true;
 }
 
 void DbfTable::checkValue(int field, const Value& v) const

@@ -122,6 +122,9 @@ public:
     // value from the memo file. Nulls are typed: Value::null(field type).
     Value value(const char* record, int field) const;
     bool isNull(const char* record, int field) const;
+    // The text of a C or V field into `out`, reusing its storage (a scan or a filter decodes
+    // text without allocating); false, with `out` untouched, for a null or another field type.
+    bool text(const char* record, int field, QString& out) const;
     // Encodes a value into the buffer. The value is checked first: wrong type (9), a number that
     // does not fit the width (39), .NULL. for a field that refuses it (9): the buffer stays as it
     // was. Text longer than a C/V field is cut to its width, as the runtime does. Memo fields

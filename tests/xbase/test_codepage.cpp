@@ -21,6 +21,7 @@ TEST(CodePage, MarksAndNumbers)
         EXPECT_EQ(cp->number(), c.number);
         EXPECT_EQ(CodePage::forNumber(c.number), cp);
     }
+    EXPECT_EQ(CodePage::forMark(0x1F)->number(), 852); // the dBase id of Czech OEM
     EXPECT_EQ(CodePage::forMark(0x65), nullptr); // 866: no table of ours
     EXPECT_EQ(CodePage::forNumber(866), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "xbase/dbftable.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace xbtool {
@@ -59,9 +60,11 @@ void jsonValue(QTextStream& out, const xb::Value& v)
         out << v.toInt();
         break;
     case T::Double:
-        if (std::isfinite(v.toDouble()))
-            out << xb::Decimal::fromDouble(v.toDouble()).toQString();
-        else
+        if (std::isfinite(v.toDouble())) {
+            char buf[32];
+            const auto res = std::to_chars(buf, buf + sizeof buf, v.toDouble()); // shortest exact form
+            out << QLatin1String(buf, res.ptr - buf);
+        } else
             jsonString(out, QString::number(v.toDouble()));
         break;
     case T::Currency:
