@@ -128,6 +128,9 @@ public:
     std::optional<CdxEntry> at(qint64 position);
     // Every entry in stored order.
     std::vector<CdxEntry> entries();
+    // Faults of the tree itself, in Czech (empty when sound): keys out of order, an interior
+    // entry that is not the last key of its child, broken sibling links, uneven depth, loops.
+    QStringList verifyStructure();
 
     // Key maintenance (the caller has checked uniqueness and the FOR clause). The changes reach the
     // file at CdxIndex::flush().

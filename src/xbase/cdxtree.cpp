@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 namespace xb {
 
@@ -303,6 +304,69 @@ std::vector<CdxEntry> CdxTag::entries()
         out.push_back(*entryAt(p));
     } while (stepForward(p));
     return out;
+}
+
+QStringList CdxTag::verifyStructure()
+{
+    QStringList faults;
+    const QString name = m_def.name;
+    auto less = [&](const char* a, quint32 ra, const char* b, quint32 rb) {
+        const int c = std::memcmp(a, b, m_def.keyLength);
+        return c < 0 || (c == 0 && ra < rb);
+    };
+    std::vector<CdxNode*> level;
+    std::set<quint32> seen;
+    try {
+        level.push_back(node(m_root));
+        seen.insert(m_root);
+        for (int depth = 0; !level.empty() && faults.size() < 20; ++depth) {
+            if (depth > MaxDepth) {
+                faults << QStringLiteral("Tag %1: strom je příliš hluboký.").arg(name);
+                break;
+            }
+            const bool leaves = level.front()->leaf;
+            std::vector<CdxNode*> below;
+            for (size_t i = 0; i < level.size(); ++i) {
+                CdxNode* n = level[i];
+                if (n->leaf != leaves)
+                    faults << QStringLiteral("Tag %1: listy v různé hloubce (stránka %2).").arg(name).arg(n->offset);
+                const quint32 wantLeft = i ? level[i - 1]->offset : CdxNone;
+                const quint32 wantRight = i + 1 < level.size() ? level[i + 1]->offset : CdxNone;
+                if (n->left != wantLeft || n->right != wantRight)
+                    faults << QStringLiteral("Tag %1: chybné odkazy na sousední stránky (stránka %2).").arg(name).arg(n->offset);
+                if (n->size() == 0 && (depth > 0 || !n->leaf))
+                    faults << QStringLiteral("Tag %1: prázdná stránka %2.").arg(name).arg(n->offset);
+                for (int j = 1; j < n->size(); ++j)
+                    if (!less(n->key(j - 1), n->recnos[j - 1], n->key(j), n->recnos[j])) {
+                        faults << QStringLiteral("Tag %1: klíče stránky %2 nejsou v pořadí.").arg(name).arg(n->offset);
+                        break;
+                    }
+                if (i > 0 && n->size() && level[i - 1]->size()) {
+                    CdxNode* p = level[i - 1];
+                    if (!less(p->key(p->size() - 1), p->recnos.back(), n->key(0), n->recnos[0]))
+                        faults << QStringLiteral("Tag %1: klíče stránek %2 a %3 nejsou v pořadí.").arg(name).arg(p->offset).arg(n->offset);
+                }
+                if (n->leaf)
+                    continue;
+                for (int j = 0; j < n->size(); ++j) {
+                    if (!seen.insert(n->children[j]).second) {
+                        faults << QStringLiteral("Tag %1: stránka %2 je ve stromu dvakrát.").arg(name).arg(n->children[j]);
+                        return faults;
+                    }
+                    CdxNode* c = node(n->children[j]);
+                    if (c->size() && (std::memcmp(c->key(c->size() - 1), n->key(j), m_def.keyLength) != 0 ||
+                                      c->recnos.back() != n->recnos[j]))
+                        faults << QStringLiteral("Tag %1: vnitřní klíč stránky %2 není posledním klíčem stránky %3.")
+                                      .arg(name).arg(n->offset).arg(c->offset);
+                    below.push_back(c);
+                }
+            }
+            level = std::move(below);
+        }
+    } catch (const Error& e) {
+        faults << QStringLiteral("Tag %1: %2").arg(name, e.message());
+    }
+    return faults;
 }
 
 // --- changes ------------------------------------------------------------------------------------

@@ -57,6 +57,7 @@ TEST_P(SampleIndex, EveryTagWalksInKeyOrderAndFindsEveryRecord)
         CdxTag& tag = *tp;
         SCOPED_TRACE(tag.name().toStdString());
         tag.setKeyType(table.keyType(tag.def().keyExpression));
+        EXPECT_EQ(tag.verifyStructure(), QStringList());
         const std::vector<CdxEntry> all = tag.entries();
         EXPECT_EQ(tag.keyCount(), qint64(all.size()));
         // No sample tag has a FOR clause or is unique: one key per row.
@@ -163,6 +164,7 @@ TEST(SampleIndexFacts, DamagedFilesShowTheirFaults)
         for (size_t i = 1; i < all.size(); ++i)
             ordered = ordered && before(all[i - 1], all[i]);
         EXPECT_FALSE(ordered) << name;
+        EXPECT_FALSE(ix->tag(name)->verifyStructure().isEmpty()) << name;
     }
     auto cat = CdxIndex::open(cdxtest::fixture("Categories.CDX"), 1252, CdxIndex::Mode::ReadOnly);
     cat->tag("CATEGORYID")->setKeyType(KeyType::Integer);

@@ -73,7 +73,10 @@ QByteArray randomKey(std::mt19937& rng, const CdxTag& tag)
 void expectSame(CdxTag& tag, const Model& model, std::mt19937& rng)
 {
     const auto want = modelEntries(model);
+    ASSERT_EQ(tag.verifyStructure(), QStringList());
     ASSERT_EQ(tag.entries(), want) << tag.name().toStdString();
+    for (int i = 0; i < 20 && !want.empty(); ++i)
+        ASSERT_TRUE(tag.contains(want[rng() % want.size()]));
     ASSERT_EQ(tag.keyCount(), qint64(want.size()));
     for (int i = 0; i < 20 && !want.empty(); ++i) {
         const size_t at = rng() % want.size();
@@ -153,6 +156,7 @@ TEST(CdxWrite, KeysArrivingInOrderFillPagesAndStayFindable)
     t = ix->tag("ID");
     t->setKeyType(KeyType::Integer);
     EXPECT_EQ(t->keyCount(), n);
+    EXPECT_EQ(t->verifyStructure(), QStringList());
     for (int i = 1; i <= n; i += 97) {
         const auto r = t->seek({encodeInt32(i), false});
         ASSERT_TRUE(r.found);

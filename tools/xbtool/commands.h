@@ -9,6 +9,8 @@ namespace xbtool {
 
 int runInfo(const QStringList& args, QTextStream& out);
 int runDump(const QStringList& args, QTextStream& out);
+int runCheck(const QStringList& args, QTextStream& out);
+int runReindex(const QStringList& args, QTextStream& out);
 
 // Thrown for wrong arguments; main prints the usage line of the command.
 struct UsageError

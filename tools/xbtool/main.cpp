@@ -24,6 +24,8 @@ struct Command
 const Command kCommands[] = {
     {"info", "info FILE      header, code page, record count, fields, memo and index files", xbtool::runInfo},
     {"dump", "dump FILE      every record as one JSON object per line", xbtool::runDump},
+    {"check", "check FILE     header, record count, memo pointers, every tag against a recompute", xbtool::runCheck},
+    {"reindex", "reindex FILE   rebuilds every tag of the structural index from its definition", xbtool::runReindex},
 };
 
 void printUsage(QTextStream& err)

@@ -1,0 +1,150 @@
+// xbtool check FILE: the table's header against its size, every memo pointer, and every tag of
+// its structural index against a full recompute from the records. Prints each fault and exits 1,
+// or prints "OK".
+#include "commands.h"
+
+#include "xbase/cdxindex.h"
+#include "xbase/dbftable.h"
+#include "xbase/error.h"
+#include "xbase/memofile.h"
+#include "xbase/table.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
+
+namespace xbtool {
+
+namespace {
+
+bool entryLess(const xb::CdxEntry& a, const xb::CdxEntry& b)
+{
+    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+}
+
+void checkHeader(const xb::DbfTable& t, QStringList& faults)
+{
+    const qint64 expected = qint64(t.headerLength()) + qint64(t.recordCount()) * t.recordLength();
+    const qint64 size = QFileInfo(t.path()).size();
+    if (size < expected)
+        faults << QStringLiteral("Záhlaví uvádí %1 záznamů, soubor jich obsahuje jen %2.")
+                      .arg(t.recordCount())
+                      .arg((size - t.headerLength()) / std::max(1, t.recordLength()));
+}
+
+void checkMemo(const xb::DbfTable& t, QStringList& faults)
+{
+    std::vector<int> memoFields;
+    for (int f = 0; f < t.fieldCount(); ++f)
+        if (t.field(f).isMemo())
+            memoFields.push_back(f);
+    if (memoFields.empty())
+        return;
+    int shown = 0;
+    xb::DbfTable::Scanner scan(t);
+    while (const char* rec = scan.next()) {
+        for (int f : memoFields) {
+            const quint32 block = t.memoPointer(rec, f);
+            if (block == 0)
+                continue;
+            QString fault;
+            if (!t.memo())
+                fault = QStringLiteral("memo soubor chybí");
+            else {
+                try {
+                    t.memo()->read(block);
+                } catch (const xb::Error& e) {
+                    fault = e.message();
+                }
+            }
+            if (!fault.isEmpty() && shown++ < 20)
+                faults << QStringLiteral("Záznam %1, pole %2: odkaz na blok %3 je chybný (%4).")
+                              .arg(scan.recno())
+                              .arg(t.field(f).name)
+                              .arg(block)
+                              .arg(fault);
+        }
+    }
+}
+
+void checkTag(xb::Table& table, xb::CdxTag& tag, QStringList& faults)
+{
+    const QString name = tag.name();
+    std::vector<xb::CdxEntry> want;
+    const qint64 n = table.recordCount();
+    for (qint64 r = 1; r <= n; ++r) {
+        const xb::Row row = table.read(r);
+        if (table.inTag(tag, row, r))
+            want.push_back({table.keyFor(tag, row, r), quint32(r)});
+    }
+    std::sort(want.begin(), want.end(), entryLess);
+    if (tag.def().unique) // the first record of each key
+        want.erase(std::unique(want.begin(), want.end(),
+                               [](const auto& a, const auto& b) { return a.key == b.key; }),
+                   want.end());
+    faults << tag.verifyStructure();
+    std::vector<xb::CdxEntry> have;
+    try {
+        have = tag.entries();
+    } catch (const xb::Error& e) {
+        faults << QStringLiteral("Tag %1: %2").arg(name, e.message());
+        return;
+    }
+    for (size_t i = 1; i < have.size(); ++i)
+        if (!entryLess(have[i - 1], have[i])) {
+            faults << QStringLiteral("Tag %1: klíče nejsou v pořadí (pozice %2, záznam %3).")
+                          .arg(name).arg(i).arg(have[i].recno);
+            break;
+        }
+    if (have.size() != want.size())
+        faults << QStringLiteral("Tag %1: obsahuje %2 klíčů, tabulka jich dává %3.")
+                      .arg(name).arg(have.size()).arg(want.size());
+    std::sort(have.begin(), have.end(), entryLess);
+    const xb::KeySpec spec = table.keySpec(tag);
+    int shown = 0;
+    size_t a = 0, b = 0;
+    while ((a < have.size() || b < want.size()) && shown < 10) {
+        if (a < have.size() && b < want.size() && have[a] == want[b]) {
+            ++a, ++b;
+        } else if (b >= want.size() || (a < have.size() && entryLess(have[a], want[b]))) {
+            faults << QStringLiteral("Tag %1: klíč %2 záznamu %3 neodpovídá tabulce.")
+                          .arg(name, xb::describeKey(have[a].key, spec)).arg(have[a].recno);
+            ++a, ++shown;
+        } else {
+            faults << QStringLiteral("Tag %1: chybí klíč %2 záznamu %3.")
+                          .arg(name, xb::describeKey(want[b].key, spec)).arg(want[b].recno);
+            ++b, ++shown;
+        }
+    }
+}
+
+} // namespace
+
+int runCheck(const QStringList& args, QTextStream& out)
+{
+    if (args.size() != 1)
+        throw UsageError{QStringLiteral("čekám jeden soubor")};
+    QStringList faults;
+    {
+        auto dbf = xb::DbfTable::open(args[0], xb::DbfTable::Mode::ReadOnly);
+        checkHeader(*dbf, faults);
+        checkMemo(*dbf, faults);
+    }
+    auto table = xb::Table::open(args[0], xb::OpenMode::NoUpdate);
+    if (xb::CdxIndex* ix = table->index()) {
+        for (const auto& tag : ix->tags()) {
+            if (!tag->isMaintainable()) {
+                faults << QStringLiteral("Tag %1: řazení %2 neumíme přepočítat.").arg(tag->name(), tag->def().collation);
+                continue;
+            }
+            checkTag(*table, *tag, faults);
+        }
+    }
+    for (const QString& f : faults)
+        out << f << "\n";
+    if (faults.isEmpty())
+        out << "OK\n";
+    return faults.isEmpty() ? 0 : 1;
+}
+
+} // namespace xbtool
