@@ -101,13 +101,6 @@ struct Database::Impl
 
     void load();
     void build();
-    const Object* object(qint32 id) const
-    {
-        for (const Object& o : objects)
-            if (o.id == id)
-                return &o;
-        return nullptr;
-    }
     qint32 tableId(const QString& name) const
     {
         for (const Object& o : objects)
@@ -130,7 +123,12 @@ void Database::Impl::load()
 {
     objects.clear();
     const qint64 n = dbc->recordCount();
-    if (dbc->fieldCount() < ColumnCount)
+    static const char* const columns[] = {"OBJECTID", "PARENTID", "OBJECTTYPE", "OBJECTNAME",
+                                          "PROPERTY", "CODE",     "RIINFO",     "USER"};
+    bool isContainer = dbc->fieldCount() >= ColumnCount;
+    for (int c = 0; isContainer && c < ColumnCount; ++c)
+        isContainer = dbc->field(c).name == QLatin1String(columns[c]);
+    if (!isContainer)
         throw Error(err::CannotOpenDatabase, QStringLiteral("Soubor %1 není databáze.").arg(file));
     for (qint64 r = 1; r <= n; ++r) {
         const Row row = dbc->read(r);

@@ -505,3 +505,10 @@ TEST(Database, OpenFailures)
               err::CannotOpenDatabase);
     EXPECT_EQ(Database::open(dir.filePath("Data.DBC"), Database::Mode::Shared)->tables().size(), 0);
 }
+
+TEST(Database, AnOrdinaryTableIsNoContainer)
+{
+    QTemporaryDir dir;
+    DbfTable::create(dir.filePath("FAKE.DBC"), {FieldDef::make("OBJECTID", 'I'), FieldDef::make("NAME", 'C', 10)}, {});
+    EXPECT_EQ(errorOf([&] { Database::open(dir.filePath("FAKE.DBC")); }), err::CannotOpenDatabase);
+}
