@@ -184,8 +184,16 @@ Cursor& DataSession::useTable(const QString& tableName, const QString& alias, Op
         throw Error(err::FileNotFound, QStringLiteral("Není otevřena žádná databáze (tabulka %1).").arg(tableName));
     const QString file = d->database->tableFile(tableName);
     Cursor& c = use(file, alias.isEmpty() ? tableName : alias, mode);
-    if (!c.table().rules())
+    if (!c.table().rules()) {
+        if (const DbcTable* def = d->database->table(tableName)) {
+            QStringList names;
+            for (const DbcField& f : def->fields)
+                names << f.name;
+            if (names.size() == c.table().fieldCount())
+                c.table().setLongFieldNames(names);
+        }
         c.table().setRules(d->database->rulesFor(tableName));
+    }
     return c;
 }
 

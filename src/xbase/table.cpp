@@ -108,6 +108,7 @@ struct Table::Impl
     std::shared_ptr<TableRules> rules;
     std::unique_ptr<TableKeys> keys;
     QString readOnlyReason;
+    std::vector<QString> longNames; // the container's names of the fields, in field order
     bool temporary = false;
     std::unique_ptr<QTemporaryDir> tempDir;
     bool closed = false;
@@ -338,6 +339,17 @@ struct Table::Impl
         return storedRow(recno);
     }
 
+    // A deletion answers to the delete trigger, every other write to the rules.
+    void checkRules(const Row& row, const Row* stored)
+    {
+        if (!rules)
+            return;
+        if (stored && row.deleted && !stored->deleted && row.values == stored->values)
+            rules->checkDelete(*outer, row);
+        else
+            rules->validate(*outer, row, stored);
+    }
+
     void requireWritable() const
     {
         if (closed)
@@ -365,8 +377,8 @@ struct Table::Impl
     {
         const QByteArray oldBuf = dbf->readRecord(quint32(recno));
         const Row old = decode(oldBuf.constData());
-        if (validate && rules)
-            rules->validate(*outer, row, &old);
+        if (validate)
+            checkRules(row, &old);
         KeyChanges changes = keys ? keys->changes(&old, &row, recno) : KeyChanges{};
         const QByteArray buf = encode(oldBuf, old, row);
         dbf->writeRecord(quint32(recno), buf.constData());
@@ -398,8 +410,8 @@ struct Table::Impl
                 if (dbf->field(i).autoIncrement())
                     r.values[size_t(i)] = Value::integer(dbf->takeAutoIncrement(i));
         }
-        if (validate && rules)
-            rules->validate(*outer, r, nullptr);
+        if (validate)
+            checkRules(r, nullptr);
         const qint64 recno = storedCount() + 1;
         KeyChanges changes = keys ? keys->changes(nullptr, &r, recno) : KeyChanges{};
         const QByteArray buf = encode(blank, blankRow, r);
@@ -538,7 +550,29 @@ TableRules* Table::rules() const { return d->rules.get(); }
 
 int Table::fieldCount() const { return d->userFields(); }
 const FieldDef& Table::field(int i) const { return d->dbf->field(i); }
-int Table::fieldIndex(const QString& name) const { return d->dbf->fieldIndex(name); }
+int Table::fieldIndex(const QString& name) const
+{
+    const int i = d->dbf->fieldIndex(name);
+    if (i >= 0 || name.size() <= 10)
+        return i;
+    for (int f = 0; f < int(d->longNames.size()); ++f)
+        if (d->longNames[size_t(f)].compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    // A member table of a container stores the first ten characters of a long name.
+    if (!d->dbf->backlink().isEmpty())
+        return d->dbf->fieldIndex(name.left(10));
+    return -1;
+}
+
+void Table::setLongFieldNames(const QStringList& names)
+{
+    d->longNames.assign(names.begin(), names.end());
+    if (d->keys) {
+        d->keys->recompile();
+        if (d->mode != OpenMode::NoUpdate)
+            d->readOnlyReason = d->keys->unmaintainable();
+    }
+}
 Value::Type Table::fieldValueType(int i) const { return d->dbf->field(i).valueType(); }
 DbfTable& Table::dbf() const { return *d->dbf; }
 
@@ -617,8 +651,7 @@ qint64 Table::append(const Row& row)
     d->requireWritable();
     d->checkShape(row);
     if (inTransaction()) {
-        if (d->rules)
-            d->rules->validate(*this, row, nullptr);
+        d->checkRules(row, nullptr);
         if (!d->txnHeaderLock) {
             d->lockHeader();
             d->txnHeaderLock = true;
@@ -682,8 +715,7 @@ void Table::write(qint64 recno, const Row& row)
             }
             old = d->storedRow(recno);
         }
-        if (d->rules)
-            d->rules->validate(*this, row, &old);
+        d->checkRules(row, &old);
         for (int i = 0; i < d->userFields(); ++i)
             if (!(row.values[size_t(i)] == old.values[size_t(i)]))
                 d->dbf->checkValue(i, row.values[size_t(i)]);

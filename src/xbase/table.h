@@ -60,6 +60,8 @@ public:
     // Throws xb::Error 1582 (field rule) or 1583 (record rule) with the rule's message when the
     // row may not be written. `stored` is the row as it was, nullptr for a new one.
     virtual void validate(Table& table, const Row& row, const Row* stored) = 0;
+    // Throws xb::Error 1539 when the delete trigger refuses the deletion of the row.
+    virtual void checkDelete(Table& table, const Row& row) { (void)table, (void)row; }
 };
 
 // A tag definition for creating a tag (on temporary cursors, or for rebuilding indexes).
@@ -101,7 +103,10 @@ public:
     // Structure. Field indexes exclude the system _NullFlags field.
     int fieldCount() const;
     const FieldDef& field(int i) const;
-    int fieldIndex(const QString& name) const; // case-insensitive, -1 when absent
+    // Case-insensitive, -1 when absent. Long names of a container's member table are found too.
+    int fieldIndex(const QString& name) const;
+    // The container's (long) names of the fields in field order; tag expressions use them.
+    void setLongFieldNames(const QStringList& names);
     Value::Type fieldValueType(int i) const;
 
     // The file layer below (raw records, for tools and bulk readers).

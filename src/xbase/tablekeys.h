@@ -59,6 +59,8 @@ public:
     void rebuildAll();
     // The index made its tags anew (it re-read its directory): find ours again by name.
     void remap();
+    // Compiles every tag's expressions again (the table's field names changed).
+    void recompile() { compileAll(); }
 
 private:
     struct Compiled

@@ -3,6 +3,7 @@
 #include "test_session_util.h"
 
 #include "xbase/cursor.h"
+#include "xbase/database.h"
 #include "xbase/datasession.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,47 @@ TEST_F(SessionTest, ClosingACursorWritesItsBufferedRow)
     Cursor& c = b.use(path);
     c.go(1);
     EXPECT_EQ(c.value("NAJEMCE").toString().trimmed(), "Zavřený");
+}
+
+TEST_F(SessionTest, AMemberTableOfTheDatabaseTakesDefaultsAndRules)
+{
+    const QString dbc = dir.filePath(QStringLiteral("evidence.dbc"));
+    {
+        auto db = Database::create(dbc, 1250);
+        DbcTable def;
+        def.name = QStringLiteral("byty");
+        def.path = QStringLiteral("byty.dbf");
+        DbcField idc;
+        idc.name = QStringLiteral("idc");
+        idc.defaultValue = QStringLiteral("newidcx()");
+        DbcField najemce;
+        najemce.name = QStringLiteral("najemce");
+        najemce.defaultValue = QStringLiteral("\"bez nájemce\"");
+        DbcField najem;
+        najem.name = QStringLiteral("najem");
+        najem.ruleExpression = QStringLiteral("najem >= 0");
+        najem.ruleText = QStringLiteral("\"Nájem nesmí být záporný.\"");
+        def.fields = {idc, najemce, najem};
+        db->addTable(def);
+    }
+    DataSession s;
+    s.setDatabase(Database::open(dbc));
+    Cursor& c = s.useTable(QStringLiteral("byty"));
+    c.append();
+    EXPECT_EQ(c.recNo(), 3);
+    EXPECT_EQ(c.value("IDC").toString().trimmed().size(), 10);
+    EXPECT_EQ(c.value("NAJEMCE").toString().trimmed(), "bez nájemce");
+    c.setBuffering(Buffering::Row);
+    c.replace("NAJEM", Value(Decimal(-5)));
+    try {
+        c.tableUpdate();
+        ADD_FAILURE() << "the rule let a negative rent through";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), err::FieldRuleViolated);
+        EXPECT_EQ(e.message(), "Nájem nesmí být záporný.");
+    }
+    EXPECT_EQ(c.table().readField(3, 2).toDecimal(), Decimal(0));
+    c.replace("NAJEM", Value(Decimal(5)));
+    EXPECT_TRUE(c.tableUpdate());
+    EXPECT_EQ(errorOf([&] { s.useTable(QStringLiteral("nic")); }), err::FileNotFound);
 }
