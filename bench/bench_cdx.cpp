@@ -143,6 +143,36 @@ void BM_Rebuild8Tags1M(benchmark::State& state)
 }
 BENCHMARK(BM_Rebuild8Tags1M)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The index side of appending rows one by one: 8 tags, each row's keys inserted and flushed.
+void BM_AppendKeys100kRows8Tags(benchmark::State& state)
+{
+    const int rows = 100000;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto ix = CdxIndex::create(dir.filePath("append.cdx"), 1250);
+        std::vector<CdxTag*> tags;
+        const int lengths[] = {4, 40, 60, 8, 8, 8, 25, 8};
+        for (int i = 0; i < 8; ++i) {
+            CdxTagDef d{QStringLiteral("T%1").arg(i), "x", "", false, false, false, false, "MACHINE", lengths[i]};
+            tags.push_back(ix->addTag(d));
+            tags.back()->setKeyType(lengths[i] == 8 ? KeyType::Numeric : KeyType::Character);
+        }
+        tags[0]->setKeyType(KeyType::Integer);
+        std::mt19937 rng(5);
+        for (int r = 1; r <= rows; ++r) {
+            tags[0]->insert({encodeInt32(r), quint32(r)});
+            for (int i = 1; i < 8; ++i) {
+                QByteArray k = lengths[i] == 8 ? encodeDouble(double(rng() % 100000))
+                                               : name(rng).toLatin1().leftJustified(lengths[i], ' ', true);
+                tags[i]->insert({k, quint32(r)});
+            }
+            ix->flush();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_AppendKeys100kRows8Tags)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -103,7 +103,7 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path, int codePage, Mode
     ix->m_file.setFileName(path);
     if (!QFileInfo::exists(path))
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 neexistuje.").arg(path));
-    if (!ix->m_file.open(mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+    if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered))
         throw Error(err::FileAccessDenied, QStringLiteral("Soubor %1 nelze otevřít: %2").arg(path, ix->m_file.errorString()));
     ix->m_fileSize = ix->m_file.size();
     if (ix->m_fileSize < HeaderSize + CdxPage)
@@ -119,7 +119,7 @@ std::unique_ptr<CdxIndex> CdxIndex::create(const QString& path, int codePage)
     ix->m_codePage = codePage;
     ix->m_mode = Mode::ReadWrite;
     ix->m_file.setFileName(path);
-    if (!ix->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (!ix->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Error(err::FileAccessDenied, QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, ix->m_file.errorString()));
     ix->rewrite({}, {}, {});
     return ix;
@@ -237,6 +237,7 @@ std::unique_ptr<CdxTag> CdxIndex::readTagHeader(const QString& name, quint32 off
         notAnIndex(m_path, QStringLiteral("délka klíče tagu %1 je %2").arg(name).arg(def.keyLength));
     auto t = std::unique_ptr<CdxTag>(new CdxTag(this, def, offset));
     t->m_root = le32(p);
+    t->m_free = le32(p + 4);
     t->m_counter = be32(p + 8);
     t->m_options = options;
     t->m_signature = quint8(p[15]);
@@ -262,6 +263,7 @@ QByteArray CdxIndex::encodeTagHeader(const CdxTag& t) const
     QByteArray h(HeaderSize, '\0');
     char* p = h.data();
     putLe32(p, t.m_root);
+    putLe32(p + 4, t.m_free);
     putBe32(p + 8, t.m_counter);
     putLe16(p + 12, quint16(t.m_def.keyLength));
     p[14] = char(t.m_options);
@@ -348,6 +350,7 @@ CdxTag* CdxIndex::addTag(const CdxTagDef& defIn)
     t->touch(root.get());
     t->m_nodes.emplace(root->offset, std::move(root));
     t->m_headerDirty = true;
+    t->m_headerNew = true;
     m_directory->insert(CdxEntry{directoryKey(def.name), header});
     CdxTag* raw = t.get();
     m_tags.push_back(std::move(t));
@@ -445,6 +448,7 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
             std::memcpy(image.data() + off, page.constData(), CdxPage);
             n->dirty = false;
         }
+        t.m_dirty.clear();
         t.m_changed = false;
         t.m_headerDirty = false;
     };
@@ -465,15 +469,23 @@ void CdxIndex::flushTag(CdxTag& t)
 {
     if (!t.m_changed && !t.m_headerDirty)
         return;
-    for (auto& [off, n] : t.m_nodes) {
-        if (!n->dirty)
-            continue;
-        writeBytes(off, encode(*n, t.m_pad));
-        n->dirty = false;
+    for (quint32 off : t.m_dirty) {
+        auto it = t.m_nodes.find(off);
+        if (it == t.m_nodes.end() || !it->second->dirty)
+            continue; // freed since
+        writeBytes(off, encode(*it->second, t.m_pad));
+        it->second->dirty = false;
     }
+    t.m_dirty.clear();
     ++t.m_counter;
-    // The statistics some writers keep at 0x10 are not ours to maintain: they are written as zeros.
-    writeBytes(t.m_header, encodeTagHeader(t));
+    if (t.m_headerNew) {
+        // The statistics some writers keep at 0x10 are not ours to maintain: written as zeros.
+        writeBytes(t.m_header, encodeTagHeader(t));
+        t.m_headerNew = false;
+    } else {
+        // Root, free list and change counter; the rest of the header does not change.
+        writeBytes(t.m_header, encodeTagHeader(t).left(12));
+    }
     t.m_changed = false;
     t.m_headerDirty = false;
 }
@@ -494,7 +506,6 @@ void CdxIndex::flush()
     try {
         for (const auto& t : m_tags)
             flushTag(*t);
-        m_directory->m_headerDirty = true;
         flushTag(*m_directory);
         if (!m_file.flush())
             throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));

@@ -152,9 +152,12 @@ private:
     bool m_keyTypeKnown = false;
     char m_pad = ' ';
     bool m_headerDirty = false;
+    bool m_headerNew = false;  // the whole header (with its expressions) still has to be written
+    quint32 m_free = 0;        // free-list head as found
     std::unordered_map<quint32, std::unique_ptr<CdxNode>> m_nodes; // decoded pages of this tag
 
     bool m_changed = false; // some page changed since the last flush
+    std::vector<quint32> m_dirty; // pages changed since the last flush
 
 public:
     // Internal search target: entries at or after (key[0..len), recno) in stored order.

@@ -65,6 +65,7 @@ CdxNode* CdxTag::node(quint32 offset)
 void CdxTag::dropCache()
 {
     m_nodes.clear();
+    m_dirty.clear();
 }
 
 qint64 CdxTag::subtreeCount(CdxNode* n, int depth)
@@ -373,6 +374,8 @@ QStringList CdxTag::verifyStructure()
 
 void CdxTag::touch(CdxNode* n)
 {
+    if (!n->dirty)
+        m_dirty.push_back(n->offset);
     n->dirty = true;
     m_changed = true;
 }
@@ -614,6 +617,7 @@ std::vector<CdxNode*> CdxTag::buildTree(CdxKeyList& list, const std::function<qu
         return c < 0 || (c == 0 && list.recnos[a] < list.recnos[b]);
     });
     m_nodes.clear();
+    m_dirty.clear();
     std::vector<CdxNode*> made;
     auto newNode = [&](bool leaf) {
         auto n = std::make_unique<CdxNode>();
@@ -621,6 +625,7 @@ std::vector<CdxNode*> CdxTag::buildTree(CdxKeyList& list, const std::function<qu
         n->keyLen = kl;
         n->offset = allocate();
         n->dirty = true;
+        m_dirty.push_back(n->offset);
         CdxNode* p = n.get();
         m_nodes.emplace(p->offset, std::move(n));
         made.push_back(p);
