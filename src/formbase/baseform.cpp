@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QCursor>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <map>
@@ -245,6 +246,8 @@ bool baseform::openform()
     }
     frame::Messages::clearWait();
     m_open = true;
+    // The controls show the record the form starts on.
+    refreshform();
     return true;
 }
 
@@ -322,13 +325,23 @@ void baseform::removefromoknomenu()
 
 void baseform::waitmode(bool busy)
 {
+    // A control's own pointer (the I-beam of an edit) comes back afterwards.
+    static const char* const kOwn = "morvadelOwnCursor";
     QList<QWidget*> all = findChildren<QWidget*>();
     all.prepend(this);
     for (QWidget* w : all) {
-        if (busy)
+        if (busy) {
+            if (!w->property(kOwn).isValid())
+                w->setProperty(kOwn, w->testAttribute(Qt::WA_SetCursor) ? QVariant(w->cursor()) : QVariant(false));
             w->setCursor(Qt::WaitCursor);
+            continue;
+        }
+        const QVariant own = w->property(kOwn);
+        if (own.metaType() == QMetaType::fromType<QCursor>())
+            w->setCursor(own.value<QCursor>());
         else
             w->unsetCursor();
+        w->setProperty(kOwn, QVariant());
     }
 }
 

@@ -108,7 +108,8 @@ public:
     // The form's data session: private, or (setSharedSession before open) another one's.
     xb::DataSession& session() const { return *m_session; }
     void setSharedSession(xb::DataSession* session);
-    xb::Cursor& cursor(const QString& alias) const { return m_session->at(alias); }
+    // A cursor of the session by alias (error 13 when it is not open).
+    xb::Cursor& dataCursor(const QString& alias) const { return m_session->at(alias); }
 
     // The lifecycle; false when the form refused to come into being.
     bool openform();

@@ -32,7 +32,7 @@ public:
     std::array<QString, 4> errormsg;
 
     QString mainAlias() const { return initialAlias(); }
-    xb::Cursor& mainCursor() const { return cursor(mainAlias()); }
+    xb::Cursor& mainCursor() const { return dataCursor(mainAlias()); }
 
     // Selects the alias (default the main one) and tells whether its current record changed.
     bool datachanged(const QString& alias = {});
