@@ -104,6 +104,8 @@ Decimal parseNumeric(const char* p, int width, int decimals)
         }
     }
     Decimal::Int m = digits > 18 ? big : Decimal::Int(small);
+    if (digits + decimals - scale > 38) // keep what was read rather than leave 128 bits
+        return Decimal::fromMantissa(neg ? -m : m, scale);
     static constexpr quint64 kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
                                          100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
     while (scale < decimals) {
@@ -267,8 +269,8 @@ void DbfTable::parseHeader(const QByteArray& headBytes, qint64 fileSize)
             break;
         case 'N':
         case 'F':
-            if (f.width > 32)
-                corrupt(QStringLiteral("číselné pole %1 má šířku %2").arg(f.name).arg(f.width));
+            if (f.width > 32 || f.decimals > f.width)
+                corrupt(QStringLiteral("číselné pole %1 má šířku %2 a %3 desetinných míst").arg(f.name).arg(f.width).arg(f.decimals));
             break;
         default:
             break;

@@ -414,6 +414,21 @@ TEST(DbfWrite, NumericTextReadsExactly)
         EXPECT_EQ(v.toDecimal().toString(), c.expect) << c.stored;
         EXPECT_EQ(v.toDecimal().scale(), 3);
     }
+    // A wide field of another writer with nearly all of it decimals: the digits read must not
+    // overflow when they are scaled to the field's decimals.
+    const QString wpath = tmp.filePath(QStringLiteral("w.dbf"));
+    {
+        auto w = DbfTable::create(wpath, {FieldDef::make("N", 'C', 32)});
+        QByteArray r = w->blankRecord();
+        w->setValue(r.data(), 0, Value(QString(32, u'9')));
+        w->appendRecord(r.constData());
+    }
+    QByteArray bytes = fileBytes(wpath);
+    bytes[32 + 11] = 'N';
+    bytes[32 + 17] = 30;
+    writeBytes(wpath, bytes);
+    auto w = DbfTable::open(wpath, DbfTable::Mode::ReadOnly);
+    EXPECT_EQ(valueAt(*w, 1, "N").toDecimal().toString(), std::string(32, '9'));
 }
 
 TEST(DbfWrite, CodePagesOfText)
@@ -662,6 +677,7 @@ TEST(DbfCorrupt, HeaderFaultsAreErrors)
         {"no terminator", [&](QByteArray& b) { std::memset(b.data() + 32, 'A', size_t(hl - 32)); }, err::NotATable},
         {"memo field width", [](QByteArray& b) { b[64 + 16] = 7; }, err::NotATable},
         {"date width", [](QByteArray& b) { b[64 + 11] = 'D'; }, err::NotATable},
+        {"more decimals than width", [](QByteArray& b) { b[96 + 17] = 6; }, err::NotATable},
         {"null flags too narrow", [](QByteArray& b) { b[96 + 18] = 0x00; b[64 + 18] = 0x02; b[32 + 18] = 0x02; b[128 + 16] = 0; }, err::NotATable},
     };
     for (const Case& c : cases) {
