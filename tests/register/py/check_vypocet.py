@@ -48,12 +48,14 @@ def reaches(target, rate, k, bound):
 def percent(target, rate, k):
     raw = (k_th_root(target / rate, k) - 1) * 100
     p = raw.quantize(D("0.1"), ROUND_HALF_UP)
+    if p < 0:
+        return D(0)  # well below any edge that matters
     # the root is rounded at 80 digits: make sure of the rounding at both edges
-    while not reaches(target, rate, k, p - D("0.05")):
+    while p > 0 and not reaches(target, rate, k, p - D("0.05")):
         p -= D("0.1")
     while reaches(target, rate, k, p + D("0.05")):
         p += D("0.1")
-    return max(p, D(0))
+    return p
 
 
 class Model:
