@@ -137,7 +137,11 @@ int runCheck(const QStringList& args, QTextStream& out)
                 faults << QStringLiteral("Tag %1: řazení %2 neumíme přepočítat.").arg(tag->name(), tag->def().collation);
                 continue;
             }
-            checkTag(*table, *tag, faults);
+            try {
+                checkTag(*table, *tag, faults);
+            } catch (const xb::Error& e) {
+                faults << QStringLiteral("Tag %1: %2").arg(tag->name(), e.message());
+            }
         }
     }
     for (const QString& f : faults)
