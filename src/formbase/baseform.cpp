@@ -67,6 +67,22 @@ QString lastPart(const QString& method)
 
 } // namespace
 
+bool sameFieldValue(const xb::Value& a, const xb::Value& b)
+{
+    using T = xb::Value::Type;
+    if (!a.isNull() && !b.isNull() && a.type() == T::Character && b.type() == T::Character) {
+        QString x = a.toString(), y = b.toString();
+        while (x.endsWith(QLatin1Char(' ')))
+            x.chop(1);
+        while (y.endsWith(QLatin1Char(' ')))
+            y.chop(1);
+        return x == y;
+    }
+    if (!a.isNull() && !b.isNull() && a.isNumber() && b.isNumber())
+        return a.toDecimal() == b.toDecimal();
+    return a == b;
+}
+
 QString windowPosText(QPoint topLeft)
 {
     return QStringLiteral("%1,%2").arg(qMax(0, topLeft.y())).arg(qMax(0, topLeft.x()));
@@ -578,7 +594,7 @@ bool baseform::writeBound(const QString& source, const xb::Value& value)
     iserror = false;
     if (!guard([&] { c->replace(field, value); }))
         return false;
-    return c->value(field) == value;
+    return sameFieldValue(c->value(field), value);
 }
 
 baseform* baseform::formOf(const QWidget* widget)

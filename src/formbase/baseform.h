@@ -56,6 +56,9 @@ struct CursorDef
     std::optional<xb::Buffering> buffering;
 };
 
+// Whether a field holds a control's value (character values without their trailing blanks).
+bool sameFieldValue(const xb::Value& field, const xb::Value& control);
+
 // "top,left" of a window position, each at least 0.
 QString windowPosText(QPoint topLeft);
 // The position an INI text gives (before the first comma the top, after it the left; text that is

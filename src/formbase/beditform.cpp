@@ -8,21 +8,6 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-// Character values compare without their trailing blanks: a field holds them padded.
-bool sameValue(const xb::Value& a, const xb::Value& b)
-{
-    using T = xb::Value::Type;
-    if (!a.isNull() && !b.isNull() && a.type() == T::Character && b.type() == T::Character) {
-        QString x = a.toString(), y = b.toString();
-        while (x.endsWith(QLatin1Char(' ')))
-            x.chop(1);
-        while (y.endsWith(QLatin1Char(' ')))
-            y.chop(1);
-        return x == y;
-    }
-    return a == b;
-}
-
 void warning(const QString& text, const QString& title, bool beep = true)
 {
     if (beep)
@@ -88,11 +73,11 @@ bool beditform::writebuffer()
     if (!cur || cur->eof() || cur->bof())
         return true;
     const xb::Value pending = c->pendingValue();
-    if (sameValue(cur->value(field), pending))
+    if (sameFieldValue(cur->value(field), pending))
         return true;
     if (!guard([&] { cur->replace(field, pending); }))
         return false;
-    return sameValue(cur->value(field), pending);
+    return sameFieldValue(cur->value(field), pending);
 }
 
 frame::Answer beditform::asktosave()

@@ -190,10 +190,10 @@ TEST_F(EditProtocol, ForcedWriteKeepsWhatAnotherUserSavedInFieldsThisUserDidNotC
     ScriptedResponder r;
     std::unique_ptr<KnihyForm> a(openKnihy()), b(openKnihy());
     EXPECT_EQ(a->nazev->text(), u("První")); // A has read the record
-    b->writeBound(QStringLiteral("knihy.pocet"), xb::Value(xb::Decimal::fromMantissa(77, 0)));
+    EXPECT_TRUE(b->writeBound(QStringLiteral("knihy.pocet"), xb::Value(xb::Decimal::fromMantissa(77, 0))));
     ASSERT_TRUE(b->save());
 
-    typeName(a.get(), u("Moje"));
+    EXPECT_TRUE(a->writeBound(QStringLiteral("knihy.nazev"), xb::Value(u("Moje"))));
     ASSERT_TRUE(a->save());
     const Stored s = stored(program, 1);
     EXPECT_EQ(s.nazev, u("Moje"));
