@@ -373,17 +373,21 @@ struct Table::Impl
     }
 
     // Writes one stored record now (outside a transaction or while applying one).
-    void writeStored(qint64 recno, const Row& row, bool validate)
+    void writeStored(qint64 recno, const Row& row, bool validate, KeyChanges* deferred = nullptr)
     {
         const QByteArray oldBuf = dbf->readRecord(quint32(recno));
         const Row old = decode(oldBuf.constData());
         if (validate)
             checkRules(row, &old);
-        KeyChanges changes = keys ? keys->changes(&old, &row, recno) : KeyChanges{};
+        KeyChanges changes = keys ? keys->changes(&old, &row, recno, !deferred) : KeyChanges{};
         const QByteArray buf = encode(oldBuf, old, row);
         dbf->writeRecord(quint32(recno), buf.constData());
         if (applied.active)
             applied.records.emplace_back(recno, oldBuf);
+        if (deferred) {
+            deferred->insert(deferred->end(), changes.begin(), changes.end());
+            return;
+        }
         if (keys && !changes.empty()) {
             try {
                 keys->apply(changes);
@@ -400,7 +404,7 @@ struct Table::Impl
     }
 
     // Appends one record now; returns its number.
-    qint64 appendStored(const Row& row, bool validate, bool takeAutoInc)
+    qint64 appendStored(const Row& row, bool validate, bool takeAutoInc, KeyChanges* deferred = nullptr)
     {
         const QByteArray blank = dbf->blankRecord();
         const Row blankRow = decode(blank.constData());
@@ -413,11 +417,15 @@ struct Table::Impl
         if (validate)
             checkRules(r, nullptr);
         const qint64 recno = storedCount() + 1;
-        KeyChanges changes = keys ? keys->changes(nullptr, &r, recno) : KeyChanges{};
+        KeyChanges changes = keys ? keys->changes(nullptr, &r, recno, !deferred) : KeyChanges{};
         const QByteArray buf = encode(blank, blankRow, r);
         const qint64 got = dbf->appendRecord(buf.constData());
         if (got != recno)
             throw Error(err::TableCorrupt, QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(name));
+        if (deferred) {
+            deferred->insert(deferred->end(), changes.begin(), changes.end());
+            return recno;
+        }
         if (keys && !changes.empty()) {
             try {
                 keys->apply(changes);
@@ -916,18 +924,24 @@ void Table::transactionApply()
     }
     a.active = true;
     int writes = 0;
+    KeyChanges keyChanges;
     try {
         for (const auto& [recno, row] : d->pending) {
             if (d->failAfter >= 0 && writes >= d->failAfter)
                 throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(d->name));
             if (recno <= stored) {
-                d->writeStored(recno, row, false);
+                d->writeStored(recno, row, false, &keyChanges);
             } else {
-                const qint64 got = d->appendStored(row, false, true);
+                const qint64 got = d->appendStored(row, false, true, &keyChanges);
                 if (got != recno)
                     throw Error(err::TableCorrupt, QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
             }
             ++writes;
+        }
+        // Every old key first: a key one row gives up may be taken by another row of the batch.
+        if (d->keys) {
+            d->keys->applyRemovals(keyChanges);
+            d->keys->applyInsertions(keyChanges, true);
         }
         if (d->cdx)
             d->cdx->flush();

@@ -190,28 +190,42 @@ std::optional<CdxEntry> TableKeys::replacementFor(const Compiled& c, const QByte
 
 void TableKeys::apply(const KeyChanges& changes)
 {
+    applyRemovals(changes);
+    applyInsertions(changes, false);
+}
+
+void TableKeys::applyRemovals(const KeyChanges& changes)
+{
     for (const KeyChange& ch : changes) {
-        const bool uniqueOnly = ch.tag->def().unique && !ch.tag->def().candidate;
-        if (ch.remove) {
-            const bool was = ch.tag->remove(*ch.remove);
-            if (uniqueOnly && was) {
-                const Compiled* c = compiled(*ch.tag);
-                if (auto rep = replacementFor(*c, ch.remove->key, ch.remove->recno);
-                    rep && !(ch.insert && ch.insert->recno == rep->recno))
-                    ch.tag->insert(*rep);
+        if (!ch.remove)
+            continue;
+        const bool was = ch.tag->remove(*ch.remove);
+        if (was && ch.tag->def().unique && !ch.tag->def().candidate) {
+            const Compiled* c = compiled(*ch.tag);
+            if (auto rep = replacementFor(*c, ch.remove->key, ch.remove->recno);
+                rep && !(ch.insert && ch.insert->recno == rep->recno))
+                ch.tag->insert(*rep);
+        }
+    }
+}
+
+void TableKeys::applyInsertions(const KeyChanges& changes, bool check)
+{
+    for (const KeyChange& ch : changes) {
+        if (!ch.insert)
+            continue;
+        if (check && ch.tag->def().candidate && keyTakenByOther(*ch.tag, ch.insert->key, ch.insert->recno))
+            throw Error(err::UniquenessViolated,
+                        QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(ch.tag->name(), m_table.name()));
+        if (ch.tag->def().unique && !ch.tag->def().candidate) {
+            CdxSeekResult r = ch.tag->seek(CdxSeekKey{ch.insert->key, false});
+            if (r.found && r.entry && r.entry->key == ch.insert->key) {
+                if (r.entry->recno < ch.insert->recno)
+                    continue;
+                ch.tag->remove(*r.entry);
             }
         }
-        if (ch.insert) {
-            if (uniqueOnly) {
-                CdxSeekResult r = ch.tag->seek(CdxSeekKey{ch.insert->key, false});
-                if (r.found && r.entry && r.entry->key == ch.insert->key) {
-                    if (r.entry->recno < ch.insert->recno)
-                        continue;
-                    ch.tag->remove(*r.entry);
-                }
-            }
-            ch.tag->insert(*ch.insert);
-        }
+        ch.tag->insert(*ch.insert);
     }
 }
 

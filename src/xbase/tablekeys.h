@@ -53,6 +53,10 @@ public:
     KeyChanges changes(const Row* old, const Row* row, qint64 recno, bool check = true) const;
     // Applies the changes to the tags in memory (CdxIndex::flush writes them).
     void apply(const KeyChanges& changes);
+    // The two halves of apply, for many rows written together: every old key goes before any
+    // new one comes, and with `check` a candidate key another record holds throws 1884.
+    void applyRemovals(const KeyChanges& changes);
+    void applyInsertions(const KeyChanges& changes, bool check);
 
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);

@@ -203,3 +203,43 @@ TEST_F(TransactionTest, AKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndoesIt)
     EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::UniquenessViolated);
     EXPECT_EQ(folderBytes(dir.path()), before);
 }
+
+TEST_F(TransactionTest, AKeyGivenUpAndTakenWithinOneTransactionEnds)
+{
+    // Written in record order at the end, the row taking the key comes before the one leaving it.
+    const QString file = dir.filePath(QStringLiteral("data.dbf"));
+    DataSession s;
+    Cursor& c = s.use(file);
+    s.transaction().begin();
+    c.go(5);
+    c.replace("KLIC", text(QStringLiteral("uvolněný")));
+    c.go(2);
+    c.replace("KLIC", text(QStringLiteral("data-5")));
+    EXPECT_EQ(errorOf([&] { s.transaction().end(); }), 0);
+    EXPECT_EQ(tagsMismatch(c.table()), QString());
+    c.setOrder(QStringLiteral("klic"));
+    EXPECT_TRUE(c.seek(text(QStringLiteral("data-5"))));
+    EXPECT_EQ(c.recNo(), 2);
+}
+
+TEST_F(TransactionTest, TheFatalExitRollsBackEveryLevelAndClosedCursorsKeepTheirWrites)
+{
+    const auto before = folderBytes(dir.path());
+    DataSession s;
+    openAll(s);
+    s.transaction().begin();
+    s.transaction().begin();
+    s.transaction().begin();
+    change(s);
+    s.transaction().rollbackAll();
+    EXPECT_EQ(s.transactionLevel(), 0);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+
+    s.transaction().begin();
+    change(s);
+    s.closeAll(); // the transaction keeps the tables until it ends
+    s.transaction().end();
+    DataSession other;
+    Cursor& o = other.use(dir.filePath(QStringLiteral("config.dbf")));
+    EXPECT_EQ(o.recordCount(), 6);
+}
