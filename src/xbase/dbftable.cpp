@@ -357,10 +357,30 @@ void DbfTable::openMemo()
 
 quint32 DbfTable::refreshHeader()
 {
+    // Only what others change in a table they share: count, date, flags, autoincrement values.
+    // The descriptors stay the same objects, so references to them stay good.
     const QByteArray head = readHeaderBytes();
-    if (head.size() != m_headerLength || uchar(head[0]) != m_version)
+    const uchar* h = reinterpret_cast<const uchar*>(head.constData());
+    if (head.size() != m_headerLength || h[0] != m_version || qFromLittleEndian<quint16>(h + 10) != m_recordLength)
         corrupt(QStringLiteral("hlavička se změnila"));
-    parseHeader(head, m_file.size());
+    const quint32 count = qFromLittleEndian<quint32>(h + 4);
+    const qint64 size = m_file.size();
+    if (qint64(m_headerLength) + qint64(count) * m_recordLength > size)
+        throw Error(err::TableCorrupt,
+                    QStringLiteral("Tabulka %1 je poškozená: hlavička uvádí %2 záznamů, soubor jich obsahuje jen %3.")
+                        .arg(fileLabel())
+                        .arg(count)
+                        .arg((size - m_headerLength) / m_recordLength));
+    m_recordCount = count;
+    m_lastUpdate = headerDate(h + 1);
+    m_tableFlags = h[28];
+    if (isVfp()) {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const uchar* d = h + 32 + 32 * i;
+            m_fields[i].autoIncNext = qFromLittleEndian<quint32>(d + 19);
+            m_fields[i].autoIncStep = d[23];
+        }
+    }
     return m_recordCount;
 }
 
