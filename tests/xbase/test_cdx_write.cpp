@@ -303,3 +303,42 @@ TEST(CdxWrite, UnknownCollationIsReadableButNotMaintainable)
     ix = CdxIndex::open(path, 1252, CdxIndex::Mode::ReadOnly);
     EXPECT_FALSE(ix->tag("CZ")->isMaintainable());
 }
+
+// Two users of one index file: what one writes and flushes, the other sees after refresh(), and
+// their new pages never overlap.
+TEST(CdxWrite, TwoOpenersSeeEachOthersChangesAfterRefresh)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.cdx");
+    {
+        auto ix = CdxIndex::create(path, 1250);
+        ix->addTag({"N", "n", "", false, false, false, false, "MACHINE", 4})->setKeyType(KeyType::Integer);
+        ix->flush();
+    }
+    auto a = CdxIndex::open(path, 1250, CdxIndex::Mode::ReadWrite);
+    auto b = CdxIndex::open(path, 1250, CdxIndex::Mode::ReadWrite);
+    a->tag("N")->setKeyType(KeyType::Integer);
+    b->tag("N")->setKeyType(KeyType::Integer);
+    Model model;
+    std::mt19937 rng(99);
+    for (int round = 0; round < 20; ++round) {
+        CdxIndex& w = round % 2 ? *a : *b;
+        CdxIndex& r = round % 2 ? *b : *a;
+        w.refresh();
+        for (int i = 0; i < 300; ++i) {
+            const CdxEntry e{encodeInt32(int(rng() % 100000)), quint32(1 + rng() % 1000)};
+            w.tag("N")->insert(e);
+            model.insert({e.key, e.recno});
+        }
+        for (int i = 0; i < 100; ++i) {
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            ASSERT_TRUE(w.tag("N")->remove({it->first, it->second}));
+            model.erase(it);
+        }
+        w.flush();
+        EXPECT_TRUE(r.refresh());
+        ASSERT_EQ(r.tag("N")->entries(), modelEntries(model)) << "round " << round;
+        ASSERT_EQ(r.tag("N")->verifyStructure(), QStringList());
+    }
+}
