@@ -7,6 +7,7 @@
 #include "transaction.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -129,6 +130,8 @@ std::shared_ptr<Database> DataSession::sharedDatabase() const { return d->databa
 
 std::shared_ptr<Table> DataSession::openTable(const QString& dbfPath, OpenMode mode)
 {
+    if (dbfPath.trimmed().isEmpty() || !QFileInfo(dbfPath).absoluteDir().exists())
+        throw Error(err::InvalidPath, QStringLiteral("Neplatná cesta nebo název souboru: %1").arg(dbfPath));
     const QString found = findFileNoCase(dbfPath);
     if (found.isEmpty())
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 nebyl nalezen.").arg(dbfPath));

@@ -491,6 +491,8 @@ Table::~Table()
 
 std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockRetryMs)
 {
+    if (path.trimmed().isEmpty() || !QFileInfo(path).absoluteDir().exists())
+        throw Error(err::InvalidPath, QStringLiteral("Neplatná cesta nebo název souboru: %1").arg(QDir::toNativeSeparators(path)));
     const QString found = findFileNoCase(path);
     if (found.isEmpty())
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 nebyl nalezen.").arg(QDir::toNativeSeparators(path)));

@@ -324,3 +324,70 @@ TEST_F(CursorTest, VisibleRecordsFollowOrderAndFilterForGrids)
     c.go(2);
     EXPECT_EQ(c.visiblePosition(), -1);
 }
+
+TEST(CursorIndex, ATagWeCannotMaintainLeavesTheTableReadableButNotWritable)
+{
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.filePath(QStringLiteral("cizi.dbf")), {FieldDef::make(QStringLiteral("JMENO"), 'C', 10)},
+                                   {{Value(QStringLiteral("b"))}, {Value(QStringLiteral("a"))}},
+                                   {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"))});
+    {
+        // Another program's tag under a collation we have no tables for.
+        auto cdx = CdxIndex::open(dir.filePath(QStringLiteral("cizi.cdx")), 1250, CdxIndex::Mode::ReadWrite);
+        CdxTagDef def;
+        def.name = QStringLiteral("CIZI");
+        def.keyExpression = QStringLiteral("jmeno");
+        def.collation = QStringLiteral("GENERAL");
+        def.keyLength = 20;
+        CdxTag* t = cdx->addTag(def);
+        t->setKeyType(KeyType::Character);
+        t->insert(CdxEntry{QByteArray(20, '\x01'), 2});
+        t->insert(CdxEntry{QByteArray(20, '\x02'), 1});
+        cdx->flush();
+    }
+    const auto before = folderBytes(dir.path());
+    DataSession s;
+    Cursor& c = s.use(path);
+    EXPECT_TRUE(c.isReadOnly());
+    EXPECT_TRUE(c.table().readOnlyReason().contains(QStringLiteral("GENERAL"))) << c.table().readOnlyReason().toStdString();
+    c.setOrder(QStringLiteral("cizi"));
+    c.goTop();
+    EXPECT_EQ(c.recNo(), 2); // its order still reads
+    EXPECT_EQ(errorOf([&] { c.replace("JMENO", Value(QStringLiteral("c"))); }), err::TableReadOnly);
+    EXPECT_EQ(errorOf([&] { c.append(); }), err::TableReadOnly);
+    EXPECT_EQ(errorOf([&] { c.remove(); }), err::TableReadOnly);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+}
+
+TEST(CursorIndex, PackAndReindexOnAnExclusiveTable)
+{
+    QTemporaryDir dir;
+    std::vector<std::vector<Value>> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back({Value(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0'))), Value(Decimal(i))});
+    const QString path = makeTable(dir.filePath(QStringLiteral("pack.dbf")),
+                                   {FieldDef::make(QStringLiteral("KLIC"), 'C', 4), FieldDef::make(QStringLiteral("N"), 'N', 3)}, rows,
+                                   {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
+                                    tag(QStringLiteral("N"), QStringLiteral("n"))});
+    DataSession shared;
+    Cursor& sc = shared.use(path);
+    EXPECT_EQ(errorOf([&] { sc.table().pack(); }), err::FileAccessDenied);
+    shared.closeAll();
+
+    DataSession s;
+    Cursor& c = s.use(path, {}, OpenMode::Exclusive);
+    for (int i = 1; i <= 20; i += 3) {
+        c.go(i);
+        c.remove();
+    }
+    c.table().pack();
+    EXPECT_EQ(c.recordCount(), 13);
+    EXPECT_EQ(tagsMismatch(c.table()), QString());
+    c.table().reindex();
+    EXPECT_EQ(tagsMismatch(c.table()), QString());
+    c.setOrder(QStringLiteral("n"), true);
+    c.goTop();
+    EXPECT_EQ(c.value("KLIC").toString(), "r20 ");
+    EXPECT_TRUE(c.seek(Value(QStringLiteral("r03")), QStringLiteral("klic")));
+    EXPECT_EQ(c.recNo(), 2);
+}

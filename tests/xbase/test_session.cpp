@@ -61,6 +61,7 @@ TEST_F(SessionTest, SessionsHaveNumbersAliasesAndTheirOwnSettings)
         EXPECT_EQ(errorOf([&] { s.use(path, QStringLiteral("DATA")); }), 24);
         EXPECT_EQ(errorOf([&] { s.select(QStringLiteral("nic")); }), err::AliasNotFound);
         EXPECT_EQ(errorOf([&] { s.use(dir.filePath(QStringLiteral("nic.dbf"))); }), err::FileNotFound);
+        EXPECT_EQ(errorOf([&] { s.use(dir.filePath(QStringLiteral("neni/byty.dbf"))); }), err::InvalidPath);
         // A form working in another form's session finds it by number.
         DataSession* same = DataSession::find(number);
         ASSERT_NE(same, nullptr);
