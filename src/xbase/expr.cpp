@@ -481,9 +481,35 @@ struct CompareNode final : Node
     }
     int logical(const ExprContext& ctx) const override
     {
-        return compareValues(op, l->eval(ctx), r->eval(ctx), ctx.settings());
+        Value a = l->eval(ctx);
+        // A constant operand is read in place: filters compare fields with constants.
+        if (rconst)
+            return compareFast(a, *rconst, ctx);
+        return compareFast(a, r->eval(ctx), ctx);
     }
     Value eval(const ExprContext& ctx) const override { return fromLogical(logical(ctx)); }
+    bool canFold() const override { return false; } // text results depend on the settings
+    void bindConstant() { rconst = r->isConstant() ? &static_cast<const ConstNode&>(*r).value : nullptr; }
+
+private:
+    int compareFast(const Value& a, const Value& b, const ExprContext& ctx) const
+    {
+        if (a.type() == Type::Numeric && b.type() == Type::Numeric && !a.isNull() && !b.isNull()) {
+            const Decimal x = a.toDecimal(), y = b.toDecimal();
+            auto c = x.scale() == y.scale() ? x.mantissa() <=> y.mantissa() : x <=> y;
+            switch (op) {
+            case CmpOp::Eq:
+            case CmpOp::ExactEq: return c == 0;
+            case CmpOp::Ne: return c != 0;
+            case CmpOp::Lt: return c < 0;
+            case CmpOp::Le: return c <= 0;
+            case CmpOp::Gt: return c > 0;
+            case CmpOp::Ge: return c >= 0;
+            }
+        }
+        return compareValues(op, a, b, ctx.settings());
+    }
+    const Value* rconst = nullptr;
 };
 
 struct ContainsNode final : Node
@@ -913,7 +939,9 @@ private:
             default: return l;
             }
             advance();
-            l = folded(std::make_unique<CompareNode>(op, std::move(l), addExpr()));
+            auto c = std::make_unique<CompareNode>(op, std::move(l), addExpr());
+            c->bindConstant();
+            l = checked(std::move(c));
         }
     }
     NodeP addExpr()
