@@ -1,0 +1,410 @@
+#include "basecontrols.h"
+
+#include "valuetext.h"
+
+#include "frame/application.h"
+#include "frame/messages.h"
+#include "xbase/error.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <optional>
+
+namespace formbase {
+
+namespace {
+std::optional<bool> g_confirm;
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+} // namespace
+
+QString nullText() { return QStringLiteral("< ??? >"); }
+
+bool confirmInput()
+{
+    if (g_confirm)
+        return *g_confirm;
+    return frame::oApp && frame::oApp->cconfirm.trimmed().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+}
+
+void setConfirmInput(bool on) { g_confirm = on; }
+
+QString confirmText() { return confirmInput() ? QStringLiteral("ON") : QStringLiteral("OFF"); }
+
+// --- binding ---------------------------------------------------------------------------------------
+
+xb::Value FieldBinding::fieldValue(const QWidget* self) const
+{
+    baseform* f = form(self);
+    if (!f || m_source.isEmpty())
+        return xb::Value::null();
+    return f->boundValue(m_source);
+}
+
+bool FieldBinding::writeField(const QWidget* self, const xb::Value& v) const
+{
+    baseform* f = form(self);
+    if (!f || m_source.isEmpty())
+        return false;
+    return f->writeBound(m_source, v);
+}
+
+const xb::SessionSettings* FieldBinding::settings(const QWidget* self) const
+{
+    baseform* f = form(self);
+    return f ? &f->session().settings() : nullptr;
+}
+
+// --- b_textbox -------------------------------------------------------------------------------------
+
+b_textbox::b_textbox(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::editingFinished, this, [this] { commit(); });
+}
+
+void b_textbox::showValue(const xb::Value& v)
+{
+    m_value = v;
+    m_shown = v.isNull() ? nullText() : valueText(v, settings(this));
+    setText(m_shown);
+}
+
+void b_textbox::setValue(const xb::Value& v) { showValue(v); }
+
+void b_textbox::refreshValue()
+{
+    if (!m_source.isEmpty())
+        showValue(fieldValue(this));
+}
+
+xb::Value b_textbox::pendingValue() const
+{
+    if (text() == m_shown)
+        return m_value;
+    if (auto v = valueFromText(text(), m_value))
+        return *v;
+    return m_value;
+}
+
+void b_textbox::commit()
+{
+    if (text() == m_shown)
+        return;
+    const auto v = valueFromText(text(), m_value);
+    if (!v) {
+        frame::Messages::beep();
+        setText(m_shown);
+        return;
+    }
+    if (m_source.isEmpty()) {
+        m_value = *v;
+        m_shown = text();
+        return;
+    }
+    writeField(this, *v);
+    refreshValue();
+}
+
+void b_textbox::keyPressEvent(QKeyEvent* e)
+{
+    QLineEdit::keyPressEvent(e);
+    // Typed full with confirmation off: on to the next control, as the user expects of a mask.
+    if (!confirmInput() && !inputMask().isEmpty() && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        cursorPosition() >= text().size() && hasAcceptableInput())
+        focusNextChild();
+}
+
+// --- b_editbox -------------------------------------------------------------------------------------
+
+b_editbox::b_editbox(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void b_editbox::refreshValue()
+{
+    if (m_source.isEmpty())
+        return;
+    const xb::Value v = fieldValue(this);
+    m_shown = v.toString();
+    setPlainText(m_shown);
+}
+
+void b_editbox::focusOutEvent(QFocusEvent* e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    if (!m_source.isEmpty() && toPlainText() != m_shown) {
+        writeField(this, xb::Value(toPlainText()));
+        refreshValue();
+    }
+}
+
+// --- b_combobox ------------------------------------------------------------------------------------
+
+b_combobox::b_combobox(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::activated, this, [this] { commit(); });
+}
+
+void b_combobox::refreshValue()
+{
+    if (m_source.isEmpty())
+        return;
+    m_value = fieldValue(this);
+    const QString t = m_value.isNull() ? QString() : valueText(m_value, settings(this));
+    const int i = findText(t);
+    if (i >= 0)
+        setCurrentIndex(i);
+    else if (isEditable())
+        setEditText(t);
+    else
+        setCurrentIndex(-1);
+}
+
+xb::Value b_combobox::pendingValue() const
+{
+    if (auto v = valueFromText(currentText(), m_value))
+        return *v;
+    return m_value;
+}
+
+void b_combobox::focusInEvent(QFocusEvent* e)
+{
+    if (baseform* f = form(this))
+        f->oldhodnota = xb::Value(currentText());
+    QComboBox::focusInEvent(e);
+}
+
+void b_combobox::commit()
+{
+    if (m_source.isEmpty())
+        return;
+    baseform* f = form(this);
+    if (!f)
+        return;
+    const auto v = valueFromText(currentText(), m_value);
+    if (!v)
+        return;
+    // Written through the combo box's own guard, so that a lock is answered here.
+    runGuarded(*this, QStringLiteral("b_combobox.interactivechange"), __LINE__, [&] {
+        int field = -1;
+        xb::Cursor* c = f->boundCursor(m_source, &field);
+        if (!c || field < 0)
+            return;
+        c->replace(field, *v);
+    });
+}
+
+ErrorResult b_combobox::Error(int number, const QString& method, int line, const QString& message)
+{
+    baseform* f = form(this);
+    if (number == xb::err::RecordInUseByAnother) {
+        if (f)
+            f->iserror = true;
+        frame::Messages::beep();
+        frame::Messages::box(u("Se záznamem právě pracuje jiný uživatel v síti."), frame::Buttons::Ok,
+                             frame::Icon::Warning, u("Výstraha"));
+        if (isEditable() && f)
+            setEditText(f->oldhodnota.toString());
+        return ErrorResult::Continue;
+    }
+    if (f)
+        return f->Error(number, method, line, message);
+    return ErrorResult::Continue;
+}
+
+// --- b_checkbox ------------------------------------------------------------------------------------
+
+b_checkbox::b_checkbox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
+{
+    connect(this, &QCheckBox::toggled, this, [this] {
+        if (!m_refreshing && !m_source.isEmpty()) {
+            writeField(this, pendingValue());
+            refreshValue();
+        }
+    });
+}
+
+void b_checkbox::refreshValue()
+{
+    if (m_source.isEmpty())
+        return;
+    m_value = fieldValue(this);
+    m_refreshing = true;
+    setChecked(m_value.isNumber() ? m_value.toDecimal() != xb::Decimal(0) : m_value.toBool());
+    m_refreshing = false;
+}
+
+xb::Value b_checkbox::pendingValue() const
+{
+    if (m_value.isNumber())
+        return *valueFromText(isChecked() ? QStringLiteral("1") : QStringLiteral("0"), m_value);
+    return xb::Value::logical(isChecked());
+}
+
+// --- b_optiongroup ---------------------------------------------------------------------------------
+
+b_optiongroup::b_optiongroup(QWidget* parent, int buttonCount) : QGroupBox(parent)
+{
+    setButtonCount(buttonCount);
+    if (!m_buttons.empty())
+        m_buttons.front()->setChecked(true);
+    connect(&m_group, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (!on)
+            return;
+        emit valueChanged(value());
+        if (!m_refreshing && !m_source.isEmpty()) {
+            writeField(this, pendingValue());
+            refreshValue();
+        }
+    });
+}
+
+void b_optiongroup::setButtonCount(int n)
+{
+    while (int(m_buttons.size()) > n) {
+        delete m_buttons.back();
+        m_buttons.pop_back();
+    }
+    while (int(m_buttons.size()) < n) {
+        auto* b = new QRadioButton(QStringLiteral("Option%1").arg(m_buttons.size() + 1), this);
+        b->move(5, 5 + 20 * int(m_buttons.size()));
+        m_group.addButton(b, int(m_buttons.size()) + 1);
+        m_buttons.push_back(b);
+    }
+}
+
+int b_optiongroup::value() const
+{
+    const int id = m_group.checkedId();
+    return id < 0 ? 0 : id;
+}
+
+void b_optiongroup::setValue(int v)
+{
+    if (v >= 1 && v <= buttonCount()) {
+        m_buttons[size_t(v - 1)]->setChecked(true);
+    } else if (QAbstractButton* b = m_group.checkedButton()) {
+        m_group.setExclusive(false);
+        b->setChecked(false);
+        m_group.setExclusive(true);
+    }
+}
+
+void b_optiongroup::refreshValue()
+{
+    if (m_source.isEmpty())
+        return;
+    m_like = fieldValue(this);
+    m_refreshing = true;
+    setValue(m_like.isNumber() ? int(m_like.toDouble()) : 0);
+    m_refreshing = false;
+}
+
+xb::Value b_optiongroup::pendingValue() const
+{
+    if (auto v = valueFromText(QString::number(value()), m_like.isNumber() ? m_like : xb::Value(xb::Decimal(0))))
+        return *v;
+    return xb::Value(xb::Decimal(value()));
+}
+
+// --- b_spinner -------------------------------------------------------------------------------------
+
+b_spinner::b_spinner(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setDecimals(0);
+    setRange(-2147483647.0, 2147483647.0);
+    connect(this, &QDoubleSpinBox::editingFinished, this, [this] {
+        if (!m_refreshing && !m_source.isEmpty() && pendingValue() != fieldValue(this)) {
+            writeField(this, pendingValue());
+            refreshValue();
+        }
+    });
+}
+
+void b_spinner::refreshValue()
+{
+    if (m_source.isEmpty())
+        return;
+    m_like = fieldValue(this);
+    m_refreshing = true;
+    if (m_like.type() == xb::Value::Type::Numeric)
+        setDecimals(std::max(decimals(), m_like.toDecimal().scale()));
+    setValue(m_like.toDouble());
+    m_refreshing = false;
+}
+
+xb::Value b_spinner::pendingValue() const
+{
+    const QString t = QString::number(value(), 'f', decimals());
+    if (auto v = formbase::valueFromText(t, m_like.isNumber() ? m_like : xb::Value(xb::Decimal(0))))
+        return *v;
+    return m_like;
+}
+
+// --- containers ------------------------------------------------------------------------------------
+
+b_container::b_container(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setLineWidth(0);
+}
+
+b_page::b_page(b_pageframe* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {}
+
+void b_page::RightClick(int row, int column)
+{
+    if (row < 0 || column < 0) {
+        const QPoint cell = formCharCellAtPointer(this);
+        row = cell.x();
+        column = cell.y();
+    }
+    m_frame->RightClick(row, column);
+}
+
+void b_page::contextMenuEvent(QContextMenuEvent* e)
+{
+    const QPoint cell = formCharCell(formWidgetOf(this), e->globalPos());
+    e->accept();
+    RightClick(cell.x(), cell.y());
+}
+
+b_pageframe::b_pageframe(QWidget* parent) : QTabWidget(parent)
+{
+    addPage(QStringLiteral("Page1"));
+    addPage(QStringLiteral("Page2"));
+    setCurrentIndex(0);
+}
+
+QWidget* b_pageframe::addPage(const QString& caption)
+{
+    QWidget* page = nullptr;
+    if (count() < 2) {
+        page = new b_page(this);
+    } else {
+        page = new QWidget;
+        setTakesRightClick(page);
+    }
+    addTab(page, caption);
+    return page;
+}
+
+void b_pageframe::RightClick(int row, int column)
+{
+    QWidget* f = formWidgetOf(this);
+    if (!f)
+        return;
+    if (row < 0 || column < 0) {
+        const QPoint cell = formCharCellAtPointer(this);
+        row = cell.x();
+        column = cell.y();
+    }
+    f->setProperty("levelrightclick", 1);
+    formRightClick(f, row, column);
+}
+
+void b_pageframe::contextMenuEvent(QContextMenuEvent* e)
+{
+    const QPoint cell = formCharCell(formWidgetOf(this), e->globalPos());
+    e->accept();
+    RightClick(cell.x(), cell.y());
+}
+
+} // namespace formbase

@@ -1,0 +1,324 @@
+#include "cursormodel.h"
+
+#include "formbase/controls/valuetext.h"
+
+#include "xbase/cdxindex.h"
+#include "xbase/cursor.h"
+#include "xbase/datasession.h"
+#include "xbase/dbftable.h"
+#include "xbase/field.h"
+
+#include <QFont>
+#include <algorithm>
+
+namespace formbase {
+
+namespace {
+// Rows kept between reloads; a screen holds a few dozen.
+constexpr size_t kRowCache = 2048;
+} // namespace
+
+CursorModel::CursorModel(QObject* parent) : QAbstractTableModel(parent) {}
+CursorModel::~CursorModel() = default;
+
+void CursorModel::setSource(xb::DataSession* session, const QString& alias)
+{
+    m_session = session;
+    m_alias = alias.trimmed();
+    reload();
+}
+
+xb::Cursor* CursorModel::cursor() const
+{
+    if (!m_session || m_alias.isEmpty())
+        return nullptr;
+    return m_session->cursor(m_alias);
+}
+
+void CursorModel::setColumns(std::vector<GridColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    resolveColumns();
+    endResetModel();
+}
+
+void CursorModel::setColumn(int i, const GridColumn& c)
+{
+    if (i < 0 || i >= int(m_columns.size()))
+        return;
+    m_columns[size_t(i)] = c;
+    resolveColumns();
+    emit headerDataChanged(Qt::Horizontal, i, i);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, i), index(rowCount() - 1, i));
+}
+
+void CursorModel::resolveColumns()
+{
+    m_fields.assign(m_columns.size(), -1);
+    xb::Cursor* c = cursor();
+    if (!c)
+        return;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        QString src = m_columns[i].controlSource.trimmed();
+        const int dot = src.indexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            if (src.left(dot).compare(m_alias, Qt::CaseInsensitive) != 0)
+                continue;
+            src = src.mid(dot + 1);
+        }
+        m_fields[i] = src.isEmpty() ? -1 : c->fieldIndex(src);
+    }
+}
+
+int CursorModel::columnField(int i) const
+{
+    return i >= 0 && i < int(m_fields.size()) ? m_fields[size_t(i)] : -1;
+}
+
+xb::Value::Type CursorModel::columnType(int i)
+{
+    xb::Cursor* c = cursor();
+    const int f = columnField(i);
+    if (!c || f < 0)
+        return xb::Value::Type::Null;
+    return c->table().fieldValueType(f);
+}
+
+void CursorModel::setBoldSection(int section)
+{
+    const int old = m_bold;
+    m_bold = section;
+    if (!m_columns.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+    Q_UNUSED(old);
+}
+
+void CursorModel::invalidateValues()
+{
+    m_rows.clear();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void CursorModel::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_hidden.clear();
+    m_listed.clear();
+    m_listedRow.clear();
+    m_tag = nullptr;
+    m_count = 0;
+    m_stored = 0;
+    m_mode = Mode::Empty;
+    m_cursor = cursor();
+    resolveColumns();
+    try {
+        build();
+    } catch (...) {
+        m_mode = Mode::Empty;
+        m_count = 0;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void CursorModel::build()
+{
+    xb::Cursor* c = m_cursor;
+    if (!c)
+        return;
+    xb::Table& t = c->table();
+    t.prepareRead();
+    const qint64 records = t.recordCount();
+    m_descending = c->isDescending() && !c->order().isEmpty();
+    m_tag = c->order().isEmpty() ? nullptr : t.tag(c->order());
+
+    // What only the cursor knows (a filter, rows in its buffer or in a transaction) is listed
+    // through the cursor; otherwise the table and its index answer by position.
+    const bool listed = !c->filter().isEmpty() || c->hasBufferedChanges() || t.hasPendingWrites() ||
+                        (!c->order().isEmpty() && !m_tag);
+    if (listed) {
+        m_mode = Mode::Listed;
+        m_listed = c->visibleRecords();
+        m_count = qint64(m_listed.size());
+        return;
+    }
+
+    m_mode = Mode::Ordered;
+    m_stored = m_tag ? m_tag->keyCount() : records;
+    if (c->session().settings().deletedHidden && records > 0) {
+        std::vector<qint64> deleted;
+        xb::DbfTable::Scanner scan(t.dbf());
+        while (const char* rec = scan.next())
+            if (xb::DbfTable::isDeleted(rec))
+                deleted.push_back(qint64(scan.recno()));
+        for (qint64 r : deleted) {
+            if (!m_tag) {
+                m_hidden.push_back(r - 1);
+                continue;
+            }
+            const xb::Row row = t.read(r);
+            if (!t.inTag(*m_tag, row, r))
+                continue;
+            const xb::CdxEntry e{t.keyFor(*m_tag, row, r), quint32(r)};
+            const qint64 p = m_tag->position(e);
+            if (auto at = m_tag->at(p); at && at->recno == quint32(r))
+                m_hidden.push_back(p);
+        }
+        std::sort(m_hidden.begin(), m_hidden.end());
+    }
+    m_count = m_stored - qint64(m_hidden.size());
+}
+
+qint64 CursorModel::storedPosition(qint64 visible) const
+{
+    // Hidden place h[i] has h[i] - i shown rows before it; every hidden place with h[i] - i <= q
+    // lies before the q-th shown row.
+    qint64 lo = 0, hi = qint64(m_hidden.size());
+    while (lo < hi) {
+        const qint64 mid = (lo + hi) / 2;
+        if (m_hidden[size_t(mid)] - mid <= visible)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return visible + lo;
+}
+
+qint64 CursorModel::recordAt(int row)
+{
+    if (row < 0 || row >= m_count || cursor() != m_cursor || !m_cursor)
+        return 0;
+    if (m_mode == Mode::Listed)
+        return m_listed[size_t(row)];
+    if (m_mode != Mode::Ordered)
+        return 0;
+    const qint64 q = m_descending ? m_count - 1 - row : row;
+    const qint64 p = storedPosition(q);
+    if (!m_tag)
+        return p + 1;
+    const auto e = m_tag->at(p);
+    return e ? qint64(e->recno) : 0;
+}
+
+int CursorModel::rowOf(qint64 recno)
+{
+    if (recno == 0 || cursor() != m_cursor || !m_cursor)
+        return -1;
+    if (m_mode == Mode::Listed) {
+        if (m_listedRow.empty())
+            for (size_t i = 0; i < m_listed.size(); ++i)
+                m_listedRow.emplace(m_listed[i], int(i));
+        auto it = m_listedRow.find(recno);
+        return it == m_listedRow.end() ? -1 : it->second;
+    }
+    if (m_mode != Mode::Ordered || recno < 0)
+        return -1;
+    xb::Table& t = m_cursor->table();
+    qint64 p = recno - 1;
+    if (m_tag) {
+        if (recno > t.recordCount())
+            return -1;
+        const xb::Row row = t.read(recno);
+        if (!t.inTag(*m_tag, row, recno))
+            return -1;
+        p = m_tag->position(xb::CdxEntry{t.keyFor(*m_tag, row, recno), quint32(recno)});
+        const auto at = m_tag->at(p);
+        if (!at || at->recno != quint32(recno))
+            return -1;
+    } else if (p >= m_stored) {
+        return -1;
+    }
+    const auto it = std::lower_bound(m_hidden.begin(), m_hidden.end(), p);
+    if (it != m_hidden.end() && *it == p)
+        return -1;
+    const qint64 q = p - qint64(it - m_hidden.begin());
+    if (q < 0 || q >= m_count)
+        return -1;
+    return int(m_descending ? m_count - 1 - q : q);
+}
+
+const xb::Row* CursorModel::rowValues(qint64 recno) const
+{
+    if (recno == 0 || !m_cursor || cursor() != m_cursor)
+        return nullptr;
+    // The cursor's own row shows what its buffer holds.
+    if (m_cursor->recNo() == recno && !m_cursor->eof() && m_cursor->rowChanged()) {
+        static thread_local xb::Row current;
+        current = m_cursor->row();
+        return &current;
+    }
+    auto it = m_rows.find(recno);
+    if (it != m_rows.end())
+        return &it->second;
+    if (m_rows.size() >= kRowCache)
+        m_rows.clear();
+    try {
+        return &m_rows.emplace(recno, m_cursor->table().read(recno)).first->second;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int CursorModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_count);
+}
+
+int CursorModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant CursorModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::TextAlignmentRole))
+        return {};
+    const int f = columnField(index.column());
+    if (f < 0)
+        return {};
+    const qint64 recno = const_cast<CursorModel*>(this)->recordAt(index.row());
+    const xb::Row* row = rowValues(recno);
+    if (!row || f >= int(row->values.size()))
+        return {};
+    const xb::Value& v = row->values[size_t(f)];
+    if (role == Qt::TextAlignmentRole)
+        return v.isNumber() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role == Qt::CheckStateRole) {
+        if (v.type() != xb::Value::Type::Logical)
+            return {};
+        return v.toBool() ? Qt::Checked : Qt::Unchecked;
+    }
+    if (v.type() == xb::Value::Type::Logical)
+        return {};
+    if (v.isNull())
+        return QStringLiteral(".NULL.");
+    return valueText(v, m_session ? &m_session->settings() : nullptr);
+}
+
+QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_columns[size_t(section)].header;
+    if (role == Qt::FontRole) {
+        QFont f;
+        f.setBold(section == m_bold);
+        return f;
+    }
+    return {};
+}
+
+Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace formbase
