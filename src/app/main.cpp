@@ -1,6 +1,7 @@
 // The start program: takes the machine name, finds the program folder, creates oApp and hands
 // control to its main loop.
 #include "frame/application.h"
+#include "frame/engineopener.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
 
@@ -36,7 +37,9 @@ int main(int argc, char* argv[])
         window.setWindowIcon(QIcon(icon));
     window.setWindowState(Qt::WindowMaximized);
     {
+        frame::EngineDataSetOpener data;
         frame::Application application(&window, programFolder, machine);
+        application.setDataSetOpener(&data);
         application.Do();
     }
     window.allowClose(true);

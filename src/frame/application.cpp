@@ -1,4 +1,5 @@
 #include "application.h"
+#include "proced1.h"
 
 #include "datafolder.h"
 #include "environment.h"
@@ -25,24 +26,6 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-// The shortest text of a number: 15 decimals at most, no leading zero before the point, no
-// trailing zeros, no lone point. Local until the shared procedures provide Num_Na_Char.
-QString numNaChar(const xb::Decimal& d)
-{
-    if (d.isZero())
-        return QStringLiteral("0");
-    const auto field = d.formatField(31, 15);
-    QString s = field ? QString::fromStdString(*field).trimmed() : d.round(15).toQString();
-    while (s.startsWith(QLatin1Char('0')))
-        s.remove(0, 1);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s.isEmpty() ? QStringLiteral("0") : s;
-}
 
 // The number at the start of the text, 0 when there is none.
 xb::Decimal numberAtStart(const QString& text)
@@ -101,8 +84,8 @@ QString iniTextOf(const xb::Value& v)
     switch (v.type()) {
     case T::Numeric:
     case T::Integer:
-    case T::Double: return numNaChar(v.toDecimal());
-    case T::Currency: return numNaChar(xb::Decimal::fromMantissa(v.toCurrency(), 4));
+    case T::Double: return Num_Na_Char(v.toDecimal());
+    case T::Currency: return Num_Na_Char(xb::Decimal::fromMantissa(v.toCurrency(), 4));
     case T::Date:
         return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("");
     case T::DateTime:
@@ -197,7 +180,9 @@ void Application::Init()
     cdatapath = capplicationpath + cdatapath.trimmed();
     creportpath = capplicationpath + creportpath.trimmed();
     cuserreportpath = capplicationpath + cuserreportpath.trimmed();
-    ctemppath = withTrailingSlash(QDir::tempPath());
+    // Temporary files live in a private folder of this process, so two users never collide.
+    setTempBase(QDir::tempPath());
+    ctemppath = withTrailingSlash(privateTempFolder());
     cinifile = iniFileName(capplicationpath, gcmachine);
     if (m_mainWindow) {
         coldwindcaption = m_mainWindow->windowTitle();
