@@ -50,9 +50,18 @@ inline xb::FieldDef field(const char* name, char type, int width, int decimals =
     return f;
 }
 
+// The container's rules of KNIHY (expressions; "" = none).
+struct Rules
+{
+    QString record;
+    QString insertTrigger;
+    QString updateTrigger;
+    QString deleteTrigger;
+};
+
 // folder/MORVADEL.DBC with the member table KNIHY (ID C(4) with a candidate tag, NAZEV C(20),
 // POCET N(5)) holding the rows (A001, První, 1), (A002, Druhá, 2), (A003, Třetí, 3).
-inline void makeDataSet(const QString& folder)
+inline void makeDataSet(const QString& folder, const Rules& rules = {})
 {
     QDir().mkpath(folder);
     auto db = xb::Database::create(folder + QStringLiteral("/MORVADEL.DBC"), 1250);
@@ -73,6 +82,10 @@ inline void makeDataSet(const QString& folder)
     xb::DbcTable def;
     def.name = QStringLiteral("KNIHY");
     def.path = QStringLiteral("KNIHY.DBF");
+    def.ruleExpression = rules.record;
+    def.insertTrigger = rules.insertTrigger;
+    def.updateTrigger = rules.updateTrigger;
+    def.deleteTrigger = rules.deleteTrigger;
     db->addTable(def);
     {
         auto t = xb::Table::open(path, xb::OpenMode::Exclusive);

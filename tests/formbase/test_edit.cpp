@@ -230,6 +230,46 @@ TEST_F(EditProtocol, WritebufferTakesTheFocusedControlsValue)
     EXPECT_EQ(stored(program, 1).nazev, u("Napsáno"));
 }
 
+// A container with rules and triggers: what a failed save or deletion shows.
+TEST(EditRules, RecordRuleAndTriggersOfTheContainer)
+{
+    Program program(false);
+    makeDataSet(program.app->cdatapath, Rules{QStringLiteral("POCET > 0"), QStringLiteral("NAZEV <> 'Zakázaná'"),
+                                              QStringLiteral("NAZEV <> 'Zakázaná'"), QStringLiteral("POCET <> 2")});
+    ScriptedResponder r({Answer::Yes});
+    std::unique_ptr<KnihyForm> a(openKnihy());
+    ASSERT_TRUE(a);
+
+    // A record rule violated: nothing shown, the change stays in the buffer.
+    a->writeBound(QStringLiteral("knihy.pocet"), xb::Value(xb::Decimal::fromMantissa(0, 0)));
+    EXPECT_FALSE(a->save());
+    EXPECT_TRUE(r.shown().isEmpty()) << r.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(a->datachanged());
+    a->restore();
+
+    // The update trigger, then the insert trigger.
+    typeName(a.get(), u("Zakázaná"));
+    EXPECT_FALSE(a->save());
+    a->restore();
+    ASSERT_NE(a->addnew(), 0);
+    a->writeBound(QStringLiteral("knihy.id"), xb::Value(QStringLiteral("C001")));
+    a->writeBound(QStringLiteral("knihy.pocet"), xb::Value(xb::Decimal::fromMantissa(5, 0)));
+    typeName(a.get(), u("Zakázaná"));
+    EXPECT_FALSE(a->save());
+    a->restore();
+    EXPECT_EQ(r.texts(), (QStringList{u("Selhání spouště pro aktualizaci!"), u("Selhání spouště pro vkládání!")}));
+    EXPECT_EQ(r.boxes()[0].title, u("Chyba při vstupu dat"));
+
+    // The delete trigger refuses record 2: the deletion is taken back.
+    a->mainCursor().go(2);
+    EXPECT_EQ(a->delete_(), formbase::beditform::Cancelled);
+    EXPECT_EQ(r.texts().last(), u("Selhání spouště pro mazání!"));
+    EXPECT_FALSE(stored(program, 2).deleted);
+    EXPECT_FALSE(a->datachanged());
+    EXPECT_EQ(stored(program, 1).pocet, 1);
+    EXPECT_EQ(stored(program, 1).nazev, u("První"));
+}
+
 // The second process: holds a lock on record 1 of the table named in the environment until its
 // standard input closes.
 TEST(DISABLED_LockHolder, Hold)
