@@ -62,7 +62,7 @@ void Run_Task(int n)
         return;
     QString form;
     bool inRange = false;
-    app->guard(QStringLiteral("Run_Task"), [&] {
+    const bool read = app->guard(QStringLiteral("Run_Task"), [&] {
         xb::Cursor& tasks = global.at(alias);
         inRange = n >= 1 && n <= tasks.recordCount();
         if (inRange) {
@@ -72,7 +72,7 @@ void Run_Task(int n)
     });
     if (openedHere)
         global.close(alias);
-    if (app->iserror && !inRange)
+    if (!read)
         return;
     if (!inRange) {
         Messages::beep();

@@ -83,6 +83,7 @@ TEST_F(Tasks, NumberOutOfRangeAndTaskWithoutForm)
     };
     for (const Case& c : cases) {
         ScriptedResponder r;
+        program.app->iserror = true; // left over from an earlier failure
         frame::Run_Task(c.n);
         ASSERT_EQ(r.boxes().size(), 1) << c.n;
         EXPECT_EQ(r.boxes()[0].text, u(c.text));
