@@ -98,6 +98,8 @@ signals:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Typed letters seek only where the seek grid offers it, never by the view's own search.
+    void keyboardSearch(const QString&) override {}
 
     // Runs a step through the grid's error handler, under the grid's method name.
     template <class F>

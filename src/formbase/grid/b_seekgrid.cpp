@@ -69,15 +69,6 @@ b_seekgrid::b_seekgrid(QWidget* parent)
         if (txtSeekBox->isVisible())
             seekText(t);
     });
-    connect(txtSeekBox, &QLineEdit::returnPressed, this, [this] {
-        // Enter leaves the box, as it leaves any text box.
-        if (nextcontrol)
-            nextcontrol->setFocus();
-        else
-            grdNavigace->setFocus();
-        if (txtSeekBox->isVisible())
-            closeSeekBox();
-    });
     connect(grdNavigace, &QAbstractItemView::doubleClicked, this, [this] { defaultdblclick(); });
     layoutChildren();
 }
@@ -232,7 +223,7 @@ void b_seekgrid::closeSeekBox()
         setConfirmInput(false);
     if (nextcontrol)
         nextcontrol->setFocus();
-    else if (!QApplication::focusWidget() || QApplication::focusWidget() == txtSeekBox)
+    else if (!QApplication::focusWidget() || QApplication::focusWidget() == txtSeekBox || !txtSeekBox->isEnabled())
         grdNavigace->setFocus();
     m_seekColumn = -1;
 }
@@ -244,6 +235,13 @@ bool b_seekgrid::eventFilter(QObject* watched, QEvent* e)
         const int col = std::max(0, grdNavigace->currentIndex().column());
         if (seekingrid(keyCode(k), shiftState(k), col))
             return true;
+    } else if (watched == txtSeekBox && e->type() == QEvent::KeyPress) {
+        // Enter leaves the box as it leaves any text box, also with a mask not yet typed full.
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && txtSeekBox->isVisible()) {
+            closeSeekBox();
+            return true;
+        }
     } else if (watched == txtSeekBox && e->type() == QEvent::FocusOut) {
         if (!vyh && txtSeekBox->isVisible()) {
             const bool r = b_container::eventFilter(watched, e);
