@@ -35,6 +35,13 @@ constexpr qint64 kMemoByte = 0x40000000;
 
 qint64 recordByte(qint64 recno) { return kHeaderByte - recno; }
 
+// The structural index of a table is its .CDX; a database container's is its .DCX.
+QString indexFileOf(const QString& tablePath)
+{
+    const bool container = QFileInfo(tablePath).suffix().compare(QLatin1String("dbc"), Qt::CaseInsensitive) == 0;
+    return companionFile(tablePath, container ? u"dcx" : u"cdx");
+}
+
 qint64 fileSize(int fd)
 {
     struct stat st;
@@ -306,6 +313,21 @@ struct Table::Impl
         return buf;
     }
 
+    // The row as the record will hold it (texts padded or cut, numbers rounded to the field),
+    // which is what keys and reads must see. Memo values are kept as given; nothing is written.
+    Row normalize(const Row& row, const QByteArray& base) const
+    {
+        Row n = row;
+        QByteArray buf = base;
+        for (int i = 0; i < userFields(); ++i) {
+            if (dbf->field(i).isMemo())
+                continue;
+            dbf->setValue(buf.data(), i, row.values[size_t(i)]);
+            n.values[size_t(i)] = dbf->value(buf.constData(), i);
+        }
+        return n;
+    }
+
     Row storedRow(qint64 recno) const
     {
         const QByteArray buf = dbf->readRecord(quint32(recno));
@@ -373,10 +395,11 @@ struct Table::Impl
     }
 
     // Writes one stored record now (outside a transaction or while applying one).
-    void writeStored(qint64 recno, const Row& row, bool validate, KeyChanges* deferred = nullptr)
+    void writeStored(qint64 recno, const Row& given, bool validate, KeyChanges* deferred = nullptr)
     {
         const QByteArray oldBuf = dbf->readRecord(quint32(recno));
         const Row old = decode(oldBuf.constData());
+        const Row row = normalize(given, oldBuf);
         if (validate)
             checkRules(row, &old);
         KeyChanges changes = keys ? keys->changes(&old, &row, recno, !deferred) : KeyChanges{};
@@ -408,7 +431,7 @@ struct Table::Impl
     {
         const QByteArray blank = dbf->blankRecord();
         const Row blankRow = decode(blank.constData());
-        Row r = row;
+        Row r = normalize(row, blank);
         if (takeAutoInc) {
             for (int i = 0; i < userFields(); ++i)
                 if (dbf->field(i).autoIncrement())
@@ -512,10 +535,9 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
         throw Error(err::FileAccessDenied,
                     exclusive ? QStringLiteral("Tabulku %1 má otevřenou jiný uživatel, nelze ji otevřít výhradně.").arg(d.name)
                               : QStringLiteral("Tabulku %1 má jiný uživatel otevřenou výhradně.").arg(d.name));
-    if (d.dbf->hasStructuralIndex() || !findFileNoCase(companionFile(d.path, u"cdx")).isEmpty()) {
-        const QString cdxPath = findFileNoCase(companionFile(d.path, u"cdx"));
-        if (cdxPath.isEmpty())
-            throw Error(err::FileNotFound, QStringLiteral("Indexový soubor tabulky %1 nebyl nalezen.").arg(d.name));
+    // A structural index that has gone missing is rebuilt by reindexing, which must be able to
+    // open the table: it opens without one.
+    if (const QString cdxPath = findFileNoCase(indexFileOf(d.path)); !cdxPath.isEmpty()) {
         d.cdx = CdxIndex::open(cdxPath, d.dbf->codePage().number(),
                                mode == OpenMode::NoUpdate ? CdxIndex::Mode::ReadOnly : CdxIndex::Mode::ReadWrite);
         d.keys = std::make_unique<TableKeys>(*t, *d.dbf, *d.cdx);
@@ -661,14 +683,15 @@ qint64 Table::append(const Row& row)
     d->requireWritable();
     d->checkShape(row);
     if (inTransaction()) {
-        d->checkRules(row, nullptr);
         if (!d->txnHeaderLock) {
             d->lockHeader();
             d->txnHeaderLock = true;
         }
         if (d->nextAppend == 0)
             d->nextAppend = d->storedCount() + 1;
-        Row r = row;
+        Row r = d->normalize(row, d->dbf->blankRecord());
+        // Autoincrement values as the end will take them, one after another.
+        const auto autoIncBefore = d->autoInc;
         for (int i = 0; i < d->userFields(); ++i) {
             const FieldDef& f = d->dbf->field(i);
             if (!f.autoIncrement())
@@ -679,11 +702,15 @@ qint64 Table::append(const Row& row)
             r.values[size_t(i)] = Value::integer(qint32(it->second));
             it->second += f.autoIncStep;
         }
-        for (int i = 0; i < d->userFields(); ++i)
-            d->dbf->checkValue(i, r.values[size_t(i)]);
         const qint64 recno = d->nextAppend;
-        if (d->keys)
-            d->keys->apply(d->keys->changes(nullptr, &r, recno));
+        try {
+            d->checkRules(r, nullptr);
+            if (d->keys)
+                d->keys->apply(d->keys->changes(nullptr, &r, recno));
+        } catch (...) {
+            d->autoInc = autoIncBefore;
+            throw;
+        }
         d->pending[recno] = std::move(r);
         ++d->nextAppend;
         return recno;
@@ -725,13 +752,14 @@ void Table::write(qint64 recno, const Row& row)
             }
             old = d->storedRow(recno);
         }
-        d->checkRules(row, &old);
-        for (int i = 0; i < d->userFields(); ++i)
-            if (!(row.values[size_t(i)] == old.values[size_t(i)]))
-                d->dbf->checkValue(i, row.values[size_t(i)]);
+        QByteArray base = d->dbf->blankRecord();
+        if (recno <= d->dbf->recordCount())
+            base = d->dbf->readRecord(quint32(recno));
+        Row norm = d->normalize(row, base);
+        d->checkRules(norm, &old);
         if (d->keys)
-            d->keys->apply(d->keys->changes(&old, &row, recno));
-        d->pending[recno] = row;
+            d->keys->apply(d->keys->changes(&old, &norm, recno));
+        d->pending[recno] = std::move(norm);
         return;
     }
     Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
@@ -828,7 +856,7 @@ void Table::addTag(const TagDefinition& def)
     if (inTransaction())
         throw Error(err::NotSupported, QStringLiteral("Index nelze vytvořit během transakce."));
     if (!d->cdx) {
-        d->cdx = CdxIndex::create(companionFile(d->path, u"cdx"), codePage());
+        d->cdx = CdxIndex::create(indexFileOf(d->path), codePage());
         d->dbf->setStructuralIndex(true);
         d->keys = std::make_unique<TableKeys>(*this, *d->dbf, *d->cdx);
     }

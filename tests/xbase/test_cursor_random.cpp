@@ -24,6 +24,8 @@ TEST(CursorRandom, TagsAndRowsStayTrueUnderRandomWritesTransactionsAndPacks)
                                     tag(QStringLiteral("CISLO"), QStringLiteral("cislo")),
                                     tag(QStringLiteral("DATUM"), QStringLiteral("datum")),
                                     tag(QStringLiteral("SLOZENY"), QStringLiteral("kod + DTOS(datum)")),
+                                    // Short texts are padded in the record: the key must see them so.
+                                    tag(QStringLiteral("JMENOKOD"), QStringLiteral("jmeno + kod"), QStringLiteral("CZECH")),
                                     tag(QStringLiteral("KOD"), QStringLiteral("kod"), QStringLiteral("MACHINE"), true,
                                         QStringLiteral("NOT DELETED()")),
                                     tag(QStringLiteral("VELKE"), QStringLiteral("cislo"), QStringLiteral("MACHINE"), false,
