@@ -4,6 +4,7 @@
 #include "frame/engineopener.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
+#include "register/registerforms.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
         frame::EngineDataSetOpener data;
         frame::Application application(&window, programFolder, machine);
         application.setDataSetOpener(&data);
+        reg::registerForms(application);
         application.Do();
     }
     window.allowClose(true);
