@@ -744,11 +744,10 @@ void Table::write(qint64 recno, const Row& row)
         } else {
             if (recno < 1 || recno > d->storedCount())
                 throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
-            if (!d->heldBytes.count(recordByte(recno)) || !d->txnRecordLocks.count(recno)) {
-                const bool had = d->heldBytes.count(recordByte(recno)) > 0;
+            // The transaction keeps the record locked until it ends, whoever locked it first.
+            if (!d->txnRecordLocks.count(recno)) {
                 d->lockRecord(recno);
-                if (!had)
-                    d->txnRecordLocks.insert(recno);
+                d->txnRecordLocks.insert(recno);
             }
             old = d->storedRow(recno);
         }

@@ -243,3 +243,27 @@ TEST_F(TransactionTest, TheFatalExitRollsBackEveryLevelAndClosedCursorsKeepTheir
     Cursor& o = other.use(dir.filePath(QStringLiteral("config.dbf")));
     EXPECT_EQ(o.recordCount(), 6);
 }
+
+TEST_F(TransactionTest, ABufferedSaveInsideATransactionKeepsItsLockUntilTheEnd)
+{
+    const QString file = dir.filePath(QStringLiteral("data.dbf"));
+    DataSession s, other;
+    other.settings().lockRetryMs = 50;
+    Cursor& c = s.use(file);
+    Cursor& o = other.use(file);
+    c.setBuffering(Buffering::Row);
+    s.transaction().begin();
+    c.go(3);
+    c.replace("HODNOTA", Value(Decimal(3)));
+    ASSERT_TRUE(c.tableUpdate());
+    o.go(3);
+    EXPECT_EQ(errorOf([&] { o.replace("HODNOTA", Value(Decimal(4))); }), err::RecordInUseByAnother);
+    c.append();
+    c.replace("KLIC", text(QStringLiteral("nový")));
+    ASSERT_TRUE(c.tableUpdate());
+    EXPECT_EQ(errorOf([&] { o.append(); }), err::FileInUseByAnother); // the header stays locked too
+    s.transaction().end();
+    EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(3));
+    EXPECT_EQ(errorOf([&] { o.replace("HODNOTA", Value(Decimal(4))); }), 0);
+    EXPECT_EQ(o.recordCount(), 6);
+}
