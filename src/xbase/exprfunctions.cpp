@@ -29,7 +29,8 @@ struct FunctionInfo
     // Kind of each argument, the last one repeating: C text, N number, D date or date-time,
     // L logical, * anything.
     const char* args;
-    // C N D T L; '=' the type of the first argument; '?' known only when it runs.
+    // C N D T L; '=' the type of the first argument; 'R' that of a rounded number (Double and
+    // Currency stay, the rest becomes Numeric); '?' known only when it runs.
     char result;
     quint8 flags;
     Impl fn;
@@ -309,7 +310,7 @@ Value fVal(const Value* a, int, const ExprContext&)
     try {
         return Value(Decimal::parse(t).value_or(Decimal(0)));
     } catch (const Error&) {
-        return Value::dbl(t.toDouble());
+        throwOverflow();
     }
 }
 
@@ -347,7 +348,7 @@ Value fAbs(const Value* a, int, const ExprContext&)
     switch (a[0].type()) {
     case Type::Integer:
         if (a[0].toInt() == INT32_MIN)
-            return Value(-a[0].toDecimal());
+            throwOverflow(); // an integer stays an integer
         return Value::integer(std::abs(a[0].toInt()));
     case Type::Double: return Value::dbl(std::fabs(a[0].toDouble()));
     case Type::Currency: return Value::currency(a[0].toCurrency() < 0 ? -a[0].toCurrency() : a[0].toCurrency());
@@ -566,7 +567,7 @@ const FunctionInfo kFunctions[] = {
     {"RECNO", 0, 1, "C", 'N', 0, fNone},
     {"REPLICATE", 2, 2, "CN", 'C', Pure, fReplicate},
     {"RIGHT", 2, 2, "CN", 'C', Pure, fRight},
-    {"ROUND", 2, 2, "N", '=', Pure, fRound},
+    {"ROUND", 2, 2, "N", 'R', Pure, fRound},
     {"RTRIM", 1, 1, "C", 'C', Pure, fRtrim},
     {"SPACE", 1, 1, "N", 'C', Pure, fSpace},
     {"STR", 1, 3, "N", 'C', Pure, fStr},
@@ -609,6 +610,10 @@ Type staticResult(const FunctionInfo& f, const std::vector<NodeP>& args)
                 return Type::Null;
         return t;
     }
+    if (f.result == 'R') {
+        Type t = args.empty() ? Type::Null : args[0]->type;
+        return t == Type::Double || t == Type::Currency || t == Type::Null ? t : Type::Numeric;
+    }
     return typeOfKind(f.result);
 }
 
@@ -641,7 +646,7 @@ struct CallNode final : Node
         }
         checkDynamic(*f, v, n);
         if (anyNull && !(f->flags & NoNullProp))
-            return Value::null(type != Type::Null ? type : (f->result == '=' ? v[0].type() : Type::Null));
+            return Value::null(type);
         return f->fn(v, n, ctx);
     }
     bool canFold() const override

@@ -327,6 +327,8 @@ TEST(Expr, NumberAndDateFunctions)
         {"ROUND(2.345, 2)", N("2.35")},
         {"ROUND(-2.5, 0)", N("-3")},
         {"ROUND(1250, -2)", N("1300")},
+        {"ROUND(cnt, 0)", N("7")},
+        {"ROUND(dbl, 0)", Value::dbl(3.0)},
         {"INT(-2.7)", N("-2")},
         {"INT(cnt)", Value::integer(7)},
         {"ABS(-3)", N("3")},
