@@ -73,10 +73,20 @@ inline int fieldOf(const xb::DbfTable& t, const char* name)
     return -1;
 }
 
+// The program folder's TABLENEW.
+inline QString tableNew()
+{
+#ifdef MORVADEL_PROGRAM_DIR
+    return QStringLiteral(MORVADEL_PROGRAM_DIR "/TABLENEW/");
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../program/TABLENEW/");
+#endif
+}
+
 // Copies DATA of TABLENEW into dir and fills it with n flats; returns the path of DATA.DBF.
 inline QString makeData(const QString& dir, int n)
 {
-    const QString from = QStringLiteral(MORVADEL_PROGRAM_DIR "/TABLENEW/");
+    const QString from = tableNew();
     for (const char* ext : {"DBF", "CDX", "FPT"}) {
         const QString name = QStringLiteral("DATA.") + QLatin1String(ext);
         QFile::remove(dir + "/" + name);

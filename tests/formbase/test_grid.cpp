@@ -409,3 +409,29 @@ TEST_F(RequeryTest, WithoutRepositionTheRowIsWhereTheRefillLeftIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RequeryTest, AFewDeletedRowsArePlacedInTheOrderByTheirKeys)
+{
+    for (qint64 r : {7, 8, 150, 399, 400}) {
+        cur().go(r);
+        cur().remove();
+    }
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        cur().setOrder("nazev", descending);
+        grid->refresh();
+        const std::vector<qint64> rows = cur().visibleRecords();
+        CursorModel* m = grid->cursorModel();
+        ASSERT_EQ(m->rowCount(), int(rows.size()));
+        ASSERT_EQ(rows.size(), 395u);
+        for (int i = 0; i < int(rows.size()); ++i) {
+            ASSERT_EQ(m->recordAt(i), rows[size_t(i)]) << i;
+            ASSERT_EQ(m->rowOf(rows[size_t(i)]), i);
+        }
+        EXPECT_EQ(m->rowOf(150), -1);
+    }
+}
+
+} // namespace

@@ -16,6 +16,8 @@ namespace formbase {
 namespace {
 // Rows kept between reloads; a screen holds a few dozen.
 constexpr size_t kRowCache = 2048;
+// Up to this many deleted rows are placed in the order by their keys, one by one.
+constexpr size_t kFewDeleted = 64;
 } // namespace
 
 CursorModel::CursorModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -156,11 +158,23 @@ void CursorModel::build()
         while (const char* rec = scan.next())
             if (xb::DbfTable::isDeleted(rec))
                 deleted.push_back(qint64(scan.recno()));
-        for (qint64 r : deleted) {
-            if (!m_tag) {
+        if (!m_tag) {
+            for (qint64 r : deleted)
                 m_hidden.push_back(r - 1);
-                continue;
+        } else if (deleted.size() > kFewDeleted) {
+            // Many deleted rows: one walk of the tag's leaves is cheaper than a key for each.
+            std::vector<bool> isDeleted(size_t(records) + 1, false);
+            for (qint64 r : deleted)
+                isDeleted[size_t(r)] = true;
+            qint64 p = 0;
+            for (const xb::CdxEntry& e : m_tag->entries()) {
+                if (e.recno <= records && isDeleted[e.recno])
+                    m_hidden.push_back(p);
+                ++p;
             }
+            deleted.clear();
+        }
+        for (qint64 r : m_tag ? deleted : std::vector<qint64>{}) {
             const xb::Row row = t.read(r);
             if (!t.inTag(*m_tag, row, r))
                 continue;
