@@ -14,6 +14,11 @@
 #include <functional>
 #include <vector>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace testutil {
 
 inline int errorOf(const std::function<void()>& f)
