@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace xb {
 
@@ -42,38 +40,6 @@ QString indexFileOf(const QString& tablePath)
     return companionFile(tablePath, container ? u"dcx" : u"cdx");
 }
 
-qint64 fileSize(int fd)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        throw Error(err::WriteFailed, QStringLiteral("Nelze zjistit velikost souboru."));
-    return st.st_size;
-}
-
-QByteArray preadAll(int fd, qint64 offset, qint64 size)
-{
-    QByteArray b(size, '\0');
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, b.data() + done, size_t(size - done), offset + done);
-        if (n <= 0)
-            throw Error(err::WriteFailed, QStringLiteral("Chyba při čtení souboru."));
-        done += n;
-    }
-    return b;
-}
-
-void pwriteAll(int fd, qint64 offset, const QByteArray& b)
-{
-    qint64 done = 0;
-    while (done < b.size()) {
-        const ssize_t n = ::pwrite(fd, b.constData() + done, size_t(b.size() - done), offset + done);
-        if (n <= 0)
-            throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do souboru."));
-        done += n;
-    }
-}
-
 // A file put back exactly: its bytes from `from` to the old end, and its old length.
 struct FileTail
 {
@@ -86,19 +52,18 @@ struct FileTail
     void take(int f, qint64 headLength, qint64 tailFrom)
     {
         fd = f;
-        size = fileSize(fd);
-        head = preadAll(fd, 0, std::min(headLength, size));
+        size = os::fileSize(fd);
+        head = os::readAt(fd, 0, std::min(headLength, size));
         from = std::min(tailFrom, size);
-        tail = preadAll(fd, from, size - from);
+        tail = os::readAt(fd, from, size - from);
     }
     void restore() const
     {
         if (fd < 0)
             return;
-        if (::ftruncate(fd, size) != 0)
-            throw Error(err::WriteFailed, QStringLiteral("Soubor nelze vrátit do původního stavu."));
-        pwriteAll(fd, 0, head);
-        pwriteAll(fd, from, tail);
+        os::truncate(fd, size);
+        os::writeAt(fd, 0, head);
+        os::writeAt(fd, from, tail);
     }
 };
 

@@ -3,6 +3,7 @@
 // differs between systems stays behind these functions.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +18,13 @@ bool tryLockRange(int fd, qint64 start, qint64 length, bool exclusive = true);
 void unlockRange(int fd, qint64 start, qint64 length);
 // True when some other open file description holds a lock overlapping the range.
 bool isRangeLockedByOther(int fd, qint64 start, qint64 length);
+
+// Raw access to an open file by descriptor (what undoing a transaction's writes needs). Errors
+// are xb::Error 1104.
+qint64 fileSize(int fd);
+QByteArray readAt(int fd, qint64 offset, qint64 size);
+void writeAt(int fd, qint64 offset, const QByteArray& bytes);
+void truncate(int fd, qint64 size);
 
 // The logged-in user's name and the machine's network name ("" when unknown).
 QString userName();

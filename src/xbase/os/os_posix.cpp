@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,6 +71,50 @@ bool isRangeLockedByOther(int fd, qint64 start, qint64 length)
             fail("zjistit");
     }
     return fl.l_type != F_UNLCK;
+}
+
+qint64 fileSize(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw Error(err::WriteFailed, QStringLiteral("Nelze zjistit velikost souboru."));
+    return st.st_size;
+}
+
+QByteArray readAt(int fd, qint64 offset, qint64 size)
+{
+    QByteArray b(size, '\0');
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, b.data() + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Error(err::WriteFailed, QStringLiteral("Chyba při čtení souboru."));
+        done += n;
+    }
+    return b;
+}
+
+void writeAt(int fd, qint64 offset, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do souboru."));
+        done += n;
+    }
+}
+
+void truncate(int fd, qint64 size)
+{
+    while (::ftruncate(fd, size) != 0) {
+        if (errno != EINTR)
+            throw Error(err::WriteFailed, QStringLiteral("Délku souboru nelze změnit."));
+    }
 }
 
 QString userName()
