@@ -149,7 +149,14 @@ void b_combobox::refreshValue()
         return;
     m_value = fieldValue(this);
     const QString t = m_value.isNull() ? QString() : valueText(m_value, settings(this));
-    const int i = findText(t);
+    int i = findText(t);
+    if (i < 0) {
+        // A text field keeps its trailing blanks; the items are written without them.
+        QString trimmed = t;
+        while (!trimmed.isEmpty() && trimmed.back() == QLatin1Char(' '))
+            trimmed.chop(1);
+        i = findText(trimmed);
+    }
     if (i >= 0)
         setCurrentIndex(i);
     else if (isEditable())
