@@ -92,21 +92,39 @@ static bool isBlank(QStringView s)
     return true;
 }
 
-bool textEquals(const QString& a, const QString& b, bool exactOp, const ExprSettings& s)
+// One three-way comparison gives every relation between texts, so that exactly one of <, = and >
+// holds: with exact off the left text equals the right one when it begins with it, and is less
+// when it ends first; with exact on trailing blanks do not count; inside queries only the length
+// of the shorter text is compared.
+int textCompare(const QString& a, const QString& b, const ExprSettings& s)
 {
-    if (exactOp)
-        return a == b;
     if (s.compareShorter) {
         qsizetype n = std::min(a.size(), b.size());
-        return QStringView(a).left(n) == QStringView(b).left(n);
+        QStringView x = QStringView(a).left(n), y = QStringView(b).left(n);
+        if (x == y)
+            return 0;
+        int o = textOrder(x.toString(), y.toString(), s);
+        return o != 0 ? o : (x < y ? -1 : 1);
     }
     if (s.exact) {
-        // Trailing blanks do not count: the shorter text is taken as padded.
         qsizetype n = std::min(a.size(), b.size());
-        return QStringView(a).left(n) == QStringView(b).left(n) && isBlank(QStringView(a).mid(n)) &&
-               isBlank(QStringView(b).mid(n));
+        if (QStringView(a).left(n) == QStringView(b).left(n) && isBlank(QStringView(a).mid(n)) &&
+            isBlank(QStringView(b).mid(n)))
+            return 0;
+        int o = textOrder(a, b, s);
+        return o != 0 ? o : (a < b ? -1 : 1);
     }
-    return a.size() >= b.size() && QStringView(a).left(b.size()) == QStringView(b);
+    if (a.size() >= b.size() && QStringView(a).left(b.size()) == QStringView(b))
+        return 0;
+    if (b.startsWith(a))
+        return -1;
+    int o = textOrder(a, b, s);
+    return o != 0 ? o : (a < b ? -1 : 1);
+}
+
+bool textEquals(const QString& a, const QString& b, bool exactOp, const ExprSettings& s)
+{
+    return exactOp ? a == b : textCompare(a, b, s) == 0;
 }
 
 int compareValues(CmpOp op, const Value& a, const Value& b, const ExprSettings& s)
@@ -127,14 +145,10 @@ int compareValues(CmpOp op, const Value& a, const Value& b, const ExprSettings& 
     if (ta == Type::Character && tb == Type::Character) {
         const QString& x = a.toString();
         const QString& y = b.toString();
-        switch (op) {
-        case CmpOp::Eq: return textEquals(x, y, false, s) ? 1 : 0;
-        case CmpOp::ExactEq: return x == y ? 1 : 0;
-        case CmpOp::Ne: return textEquals(x, y, false, s) ? 0 : 1;
-        default: break;
-        }
-        eq = textEquals(x, y, false, s);
-        ord = textOrder(x, y, s);
+        if (op == CmpOp::ExactEq)
+            return x == y ? 1 : 0;
+        ord = textCompare(x, y, s);
+        eq = ord == 0;
     } else if (isNumberType(ta) && isNumberType(tb)) {
         if (ta == Type::Integer && tb == Type::Integer) {
             qint32 x = a.toInt(), y = b.toInt();

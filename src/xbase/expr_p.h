@@ -65,6 +65,7 @@ inline Value fromLogical(int t) { return t < 0 ? Value::null(Type::Logical) : Va
 enum class CmpOp : quint8 { Eq, ExactEq, Ne, Lt, Le, Gt, Ge };
 int compareValues(CmpOp op, const Value& a, const Value& b, const ExprSettings& s); // -1 null, 0, 1
 bool textEquals(const QString& a, const QString& b, bool exactOp, const ExprSettings& s);
+int textCompare(const QString& a, const QString& b, const ExprSettings& s); // -1, 0, 1
 int textOrder(const QString& a, const QString& b, const ExprSettings& s);
 
 // Numbers: the type mixed arithmetic gives, and conversions.

@@ -1,4 +1,5 @@
 #include "exprtestcontext.h"
+#include "xbase/collation.h"
 #include "xbase/expr.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,10 @@ TEST(Expr, TextComparison)
         {"ab_ulice = \"Nová Ves 12       \"", L(false)},
         {"\"b\" > \"a\"", L(true)},
         {"\"a\" < \"b\"", L(true)},
-        {"\"ab\" < \"ab \"", L(false)},
+        {"\"ab\" < \"ab \"", L(true)}, // the left text ends first
+        {"\"ab\" >= \"ab \"", L(false)},
+        {"\"abd\" > \"abc\"", L(true)},
+        {"\"abcd\" > \"abc\"", L(false)}, // equal: it begins with the right side
         {"\"abc\" >= \"ab\"", L(true)},
         {"\"abc\" <= \"ab\"", L(true)},
         {"\"NOV\" $ UPPER(ab_ulice)", L(true)},
@@ -173,6 +177,8 @@ TEST(Expr, TextComparison)
         {"\"ab\" = \"ab  \"", L(true)},
         {"\"ab \" == \"ab\"", L(false)},
         {"\"abc\" <= \"ab\"", L(false)},
+        {"\"ab\" >= \"ab  \"", L(true)},
+        {"\"ab\" < \"ab  \"", L(false)},
     };
     for (const Case& k : exactCases)
         expectValue(k, ctx);
@@ -186,6 +192,33 @@ TEST(Expr, TextComparison)
         {"\"ab\" == \"abc\"", L(false)},
     };
     for (const Case& k : queryCases)
+        expectValue(k, ctx);
+}
+
+TEST(Expr, TextOrderFollowsTheCollation)
+{
+    TestContext ctx = flatRow();
+    const Case machine[] = {
+        {"\"ch\" < \"h\"", L(true)},
+        {"\"čas\" > \"dům\"", L(true)},
+        {"MAX(\"chata\", \"hora\")", C("hora")},
+    };
+    for (const Case& k : machine)
+        expectValue(k, ctx);
+
+    ctx.s.collation = xb::Collation::find(QStringLiteral("CZECH"), 1250);
+    ASSERT_NE(ctx.s.collation, nullptr);
+    const Case czech[] = {
+        {"\"ch\" > \"h\"", L(true)},
+        {"\"ch\" < \"i\"", L(true)},
+        {"\"čas\" < \"dům\"", L(true)},
+        {"\"čas\" > \"cesta\"", L(true)},
+        {"\"Nová   \" >= \"Nová\"", L(true)},
+        {"\"Nová\" < \"Nová   \"", L(true)},
+        {"MAX(\"chata\", \"hora\")", C("chata")},
+        {"BETWEEN(\"chata\", \"hora\", \"ilava\")", L(true)},
+    };
+    for (const Case& k : czech)
         expectValue(k, ctx);
 }
 
