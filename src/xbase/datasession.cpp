@@ -43,7 +43,7 @@ constexpr int kAliasInUse = 24; // the runtime's "alias name is already in use"
 struct Registry
 {
     std::map<int, DataSession*> live;
-    int next = 1;
+    int next = 2; // 1 is the global session's
 };
 
 Registry& registry()
@@ -96,15 +96,13 @@ DataSession::~DataSession()
 
 DataSession& DataSession::global()
 {
+    // Number 1 belongs to the global session, whenever it is first asked for.
     static DataSession* g = [] {
-        Registry& r = registry();
-        // Session 1 is the global one whatever was made before it.
-        if (r.live.count(1))
-            return r.live[1];
-        const int keep = r.next;
-        r.next = 1;
         auto* s = new DataSession();
-        r.next = std::max(keep, 2);
+        Registry& r = registry();
+        r.live.erase(s->d->number);
+        s->d->number = 1;
+        r.live[1] = s;
         return s;
     }();
     return *g;

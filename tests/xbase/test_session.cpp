@@ -35,7 +35,10 @@ protected:
 
 TEST_F(SessionTest, SessionsHaveNumbersAliasesAndTheirOwnSettings)
 {
+    DataSession first; // made before the global one, still not number 1
+    EXPECT_NE(first.number(), 1);
     EXPECT_EQ(DataSession::global().number(), 1);
+    EXPECT_NE(&DataSession::global(), &first);
     EXPECT_EQ(DataSession::find(1), &DataSession::global());
     int number = 0;
     {
