@@ -254,6 +254,8 @@ struct Cursor::Impl
 
     void requireWritable() const
     {
+        // The session's retry time as it is now (a form may change it after opening).
+        table->setLockRetry(session->settings().lockRetryMs);
         if (readOnly)
             throw Error(err::TableReadOnly, QStringLiteral("Kurzor %1 je jen pro čtení.").arg(alias));
         if (table->isReadOnly())
@@ -868,6 +870,7 @@ int Cursor::tableRevert(bool allRows)
 
 void Cursor::lockRecord()
 {
+    d->table->setLockRetry(d->session->settings().lockRetryMs);
     d->requireRow();
     if (d->recno > 0)
         d->table->lockRecord(d->recno);
@@ -879,7 +882,11 @@ void Cursor::unlockRecord()
         d->table->unlockRecord(d->recno);
 }
 
-void Cursor::lockFile() { d->table->lockFile(); }
+void Cursor::lockFile()
+{
+    d->table->setLockRetry(d->session->settings().lockRetryMs);
+    d->table->lockFile();
+}
 
 void Cursor::unlockAll()
 {
