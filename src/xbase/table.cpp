@@ -293,8 +293,16 @@ struct Table::Impl
         return n;
     }
 
+    // A record past the count we know may have been appended by another user since.
+    void reach(qint64 recno) const
+    {
+        if (recno > qint64(dbf->recordCount()) && mode == OpenMode::Shared && !temporary)
+            dbf->refreshHeader();
+    }
+
     Row storedRow(qint64 recno) const
     {
+        reach(recno);
         const QByteArray buf = dbf->readRecord(quint32(recno));
         return decode(buf.constData());
     }
@@ -362,6 +370,7 @@ struct Table::Impl
     // Writes one stored record now (outside a transaction or while applying one).
     void writeStored(qint64 recno, const Row& given, bool validate, KeyChanges* deferred = nullptr)
     {
+        reach(recno);
         const QByteArray oldBuf = dbf->readRecord(quint32(recno));
         const Row old = decode(oldBuf.constData());
         const Row row = normalize(given, oldBuf);
@@ -614,6 +623,7 @@ Value Table::readField(qint64 recno, int field)
         if (it != d->pending.end())
             return it->second.values.at(size_t(field));
     }
+    d->reach(recno);
     const QByteArray buf = d->dbf->readRecord(quint32(recno));
     return d->dbf->value(buf.constData(), field);
 }
@@ -625,6 +635,7 @@ bool Table::isDeleted(qint64 recno)
         if (it != d->pending.end())
             return it->second.deleted;
     }
+    d->reach(recno);
     const QByteArray buf = d->dbf->readRecord(quint32(recno));
     return DbfTable::isDeleted(buf.constData());
 }

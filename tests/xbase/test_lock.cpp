@@ -36,6 +36,12 @@ QString makeTable(const QTemporaryDir& dir, int rows)
         t->setValue(rec.data(), 1, Value(Decimal(i)));
         t->appendRecord(rec.constData());
     }
+    t.reset();
+    TagDefinition tag;
+    tag.name = QStringLiteral("JMENO");
+    tag.keyExpression = QStringLiteral("jmeno");
+    tag.collation = QStringLiteral("CZECH");
+    Table::open(path, OpenMode::Exclusive)->addTag(tag);
     return path;
 }
 
@@ -161,6 +167,17 @@ TEST_F(LockTest, EachProcessSeesEveryCommittedAppendAndWrite)
     c.skip();
     EXPECT_FALSE(c.eof());
     EXPECT_EQ(c.value("JMENO").toString().trimmed(), "poslední");
+
+    // The index the other process kept: its rows are found by seek, in order.
+    c.setOrder(QStringLiteral("jmeno"));
+    EXPECT_TRUE(c.seek(Value(QStringLiteral("jiný 5"))));
+    EXPECT_EQ(c.recNo(), 17);
+    c.skip();
+    EXPECT_EQ(c.value("JMENO").toString().trimmed(), "jiný 6");
+    EXPECT_EQ(other.ask("append aaa"), "OK 27");
+    c.goTop();
+    EXPECT_EQ(c.recNo(), 27);
+    c.setOrder({});
 
     // No stale row: a value written by the other process is what we read next.
     c.go(1);
