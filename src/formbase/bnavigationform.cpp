@@ -53,6 +53,8 @@ bnavigationform::bnavigationform(QWidget* parent)
     connect(cmdPridat, &QPushButton::clicked, this, slot([this] { ukazdetail(true); }));
     connect(chkJenJedenDetail, &QCheckBox::toggled, this, [this](bool on) { jenjedendetail = on; });
     connect(grdNavigace, &b_grid::recordChanged, this, [this] { updateButtons(); });
+    // A refresh of the form refreshes the grid: the buttons follow what it shows.
+    connect(grdNavigace, &b_grid::refreshed, this, [this] { updateButtons(); });
 }
 
 bnavigationform::~bnavigationform() = default;
@@ -77,7 +79,6 @@ bool bnavigationform::Init()
     if (grdNavigace->recordSource().isEmpty() && !mainAlias().isEmpty())
         grdNavigace->setRecordSource(mainAlias());
     grdNavigace->refresh();
-    connect(grdNavigace, &b_grid::recordChanged, this, [this] { updateButtons(); }, Qt::UniqueConnection);
     updateButtons();
     return true;
 }
@@ -117,7 +118,7 @@ qint64 bnavigationform::currentRecno()
 
 void bnavigationform::updateButtons()
 {
-    cmdDetail->setEnabled(isOpen() && currentRecno() > 0);
+    cmdDetail->setEnabled(session().isUsed(mainAlias()) && currentRecno() > 0);
     cmdPridat->setEnabled(lzeedit && !novy);
 }
 

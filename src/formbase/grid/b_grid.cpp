@@ -191,6 +191,7 @@ void b_grid::refresh()
         m_model->setSource(session(), m_recordSource);
     });
     followCursor();
+    emit refreshed();
 }
 
 // --- sorting -------------------------------------------------------------------------------------

@@ -94,6 +94,8 @@ public:
 signals:
     // The current row moved to another record (0: none).
     void recordChanged(qint64 recno);
+    // The grid took a new look at its cursor.
+    void refreshed();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
