@@ -679,7 +679,15 @@ public:
         case '^': return one(Tok::Power);
         case '$': return one(Tok::Dollar);
         case '#': return one(Tok::Ne);
-        case '=': return at(1) == QLatin1Char('=') ? one(Tok::EqEq, 2) : one(Tok::Eq);
+        case '=':
+            if (at(1) == QLatin1Char('='))
+                return one(Tok::EqEq, 2);
+            // "=>" and "=<" are the runtime's other spellings of ">=" and "<=".
+            if (at(1) == QLatin1Char('>'))
+                return one(Tok::Ge, 2);
+            if (at(1) == QLatin1Char('<'))
+                return one(Tok::Le, 2);
+            return one(Tok::Eq);
         case '<':
             if (at(1) == QLatin1Char('='))
                 return one(Tok::Le, 2);

@@ -20,6 +20,9 @@ int RecordContext::fieldHandle(QStringView alias, QStringView name) const
 {
     if (aliasHandle(alias) < 0)
         return -1;
+    for (int i = 0; i < m_longNames.size() && i < m_table.userFieldCount(); ++i)
+        if (name.compare(m_longNames[i], Qt::CaseInsensitive) == 0)
+            return i;
     return m_table.fieldIndex(name);
 }
 

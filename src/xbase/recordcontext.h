@@ -5,6 +5,7 @@
 #include "exprcontext.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace xb {
 
@@ -26,6 +27,9 @@ public:
     const char* record() const { return m_record; }
     const DbfTable& table() const { return m_table; }
     void setSettings(const ExprSettings& s) { m_settings = s; }
+    // The container's (long) names of a member table's fields in field order: keys and rules
+    // use them, the DBF holds only their first 10 characters.
+    void setLongFieldNames(const QStringList& names) { m_longNames = names; }
 
     int fieldHandle(QStringView alias, QStringView name) const override;
     Value::Type fieldType(int handle) const override;
@@ -41,6 +45,7 @@ public:
 private:
     const DbfTable& m_table;
     QString m_alias;
+    QStringList m_longNames;
     ExprSettings m_settings;
     const char* m_record = nullptr;
     qint64 m_recno = 0;

@@ -63,3 +63,47 @@ TEST(RecordContext, KeysAndConditionsOverTableRecords)
     EXPECT_THROW(Expr::compile("jina.rok", ctx), xb::Error);
     EXPECT_THROW(Expr::compile("nosuch", ctx), xb::Error);
 }
+
+#include "xbase/cdxindex.h"
+#include "xbase/database.h"
+
+#include <QDir>
+
+// Every key and FOR clause that the runtime wrote into the sample's indexes compiles against
+// its table and evaluates on every record to a value of the compiled type.
+TEST(RecordContext, SampleIndexExpressionsEvaluate)
+{
+    QDir dir(QStringLiteral(MORVADEL_FIXTURES_DIR "/xbase-sample"));
+    auto dbc = xb::Database::open(dir.filePath(QStringLiteral("northwind.dbc")), xb::Database::Mode::ReadOnly);
+    int tags = 0;
+    for (const QString& cdxName : dir.entryList({QStringLiteral("*.cdx"), QStringLiteral("*.CDX")}, QDir::Files)) {
+        if (cdxName.startsWith(QLatin1String("northwind"), Qt::CaseInsensitive))
+            continue; // the container's own index
+        QString base = cdxName.left(cdxName.size() - 4).toLower();
+        auto table = DbfTable::open(dir.filePath(base + ".dbf"), DbfTable::Mode::ReadOnly);
+        auto cdx = xb::CdxIndex::open(dir.filePath(cdxName), table->codePage().number(), xb::CdxIndex::Mode::ReadOnly);
+        xb::RecordContext ctx(*table, base);
+        if (const xb::DbcTable* member = dbc->table(base)) {
+            QStringList names;
+            for (const xb::DbcField& f : member->fields)
+                names << f.name;
+            ctx.setLongFieldNames(names);
+        }
+        for (const auto& tag : cdx->tags()) {
+            SCOPED_TRACE((cdxName + ": " + tag->def().keyExpression + " FOR " + tag->def().forExpression).toStdString());
+            Expr key = Expr::compile(tag->def().keyExpression, ctx);
+            Expr cond = tag->def().forExpression.isEmpty() ? Expr() : Expr::compile(tag->def().forExpression, ctx);
+            ++tags;
+            for (quint32 r = 1; r <= table->recordCount(); ++r) {
+                QByteArray rec = table->readRecord(r);
+                ctx.setRecord(rec.constData(), r);
+                Value v = key.eval(ctx);
+                if (key.resultType() != Value::Type::Null)
+                    ASSERT_EQ(int(v.type()), int(key.resultType()));
+                if (cond.isValid())
+                    (void)cond.evalBool(ctx);
+            }
+        }
+    }
+    EXPECT_GT(tags, 10);
+}
