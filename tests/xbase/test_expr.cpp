@@ -103,6 +103,8 @@ TEST(Expr, OperatorsAndPrecedence)
         {".T. OR .T. AND .F.", L(true)},
         {"NOT .F. AND .F.", L(false)},
         {"NOT 1 = 2", L(true)},
+        {"cena=>0.AND.cena<1", L(false)},
+        {"2 => 2 AND 1 =< 1", L(true)},
         {"!.F.", L(true)},
         {".NOT. .F.", L(true)},
         {".T. .AND. .T.", L(true)},
