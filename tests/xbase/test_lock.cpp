@@ -5,6 +5,7 @@
 #include "xbase/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
+#include "test_session_util.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -178,6 +179,7 @@ TEST_F(LockTest, EachProcessSeesEveryCommittedAppendAndWrite)
     c.goTop();
     EXPECT_EQ(c.recNo(), 27);
     c.setOrder({});
+    EXPECT_EQ(testutil::tagsMismatch(c.table()), QString()); // both kept one index true
 
     // No stale row: a value written by the other process is what we read next.
     c.go(1);
@@ -223,4 +225,24 @@ TEST_F(LockTest, ExclusiveOpenExcludesEveryOtherOpen)
     EXPECT_EQ(errorOf([&] { s2.use(path, {}, OpenMode::Exclusive); }), err::FileAccessDenied);
     Other other(path, 100);
     EXPECT_EQ(other.first(), "READY"); // shared opens live side by side
+}
+
+TEST_F(LockTest, TwoProcessesAppendingInTurnKeepOneIndexTrue)
+{
+    DataSession s;
+    Cursor& c = s.use(path);
+    Other other(path, 2000);
+    ASSERT_EQ(other.first(), "READY");
+    // Enough keys to split leaves and interior pages on both sides.
+    for (int i = 0; i < 300; ++i) {
+        c.append();
+        c.replace("JMENO", Value(QStringLiteral("náš %1").arg((i * 7919) % 1000, 4, 10, QLatin1Char('0'))));
+        ASSERT_EQ(other.ask(QStringLiteral("append cizí %1").arg((i * 104729) % 1000, 4, 10, QLatin1Char('0'))),
+                  QStringLiteral("OK %1").arg(7 + 2 * i));
+    }
+    EXPECT_EQ(c.recordCount(), 605);
+    EXPECT_EQ(testutil::tagsMismatch(c.table()), QString());
+    c.setOrder(QStringLiteral("jmeno"));
+    EXPECT_EQ(c.visibleCount(), 605);
+    EXPECT_TRUE(c.seek(Value(QStringLiteral("cizí 0729"))));
 }
