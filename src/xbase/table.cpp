@@ -691,10 +691,12 @@ qint64 Table::append(const Row& row)
         ++d->nextAppend;
         return recno;
     }
-    Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
+    // Locks in one order everywhere: header or record, then memo, then index; the memo and
+    // index bytes are held only for the moment of the write.
     const bool hadHeader = d->heldBytes.count(kHeaderByte) > 0;
     d->lockHeader();
     try {
+        Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
         Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
         d->refreshIndex();
         const qint64 recno = d->appendStored(row, true, true);
@@ -737,11 +739,11 @@ void Table::write(qint64 recno, const Row& row)
         d->pending[recno] = std::move(norm);
         return;
     }
-    Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
     const bool had = d->heldBytes.count(recordByte(recno)) > 0 || d->fileLocked;
     if (!had)
         d->lockRecord(recno);
     try {
+        Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
         Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
         d->refreshIndex();
         d->writeStored(recno, row, true);
