@@ -5,8 +5,12 @@
 // section 5): record n is the one byte at 0x7FFFFFFE - n, the header counts as record 0 and is
 // locked while a record is appended, and a file lock is one range from 0x40000000 up to and
 // including 0x7FFFFFFE, so it also collides with the older record scheme that starts at
-// 0x40000000. Index maintenance is serialised by the byte at 0x7FFFFFFE of the .CDX. Every lock
-// is retried for the session's retry time, then fails with 108 (file) or 109 (record).
+// 0x40000000. Index maintenance is serialised by the byte at 0x7FFFFFFE of the .CDX (as the open
+// implementations do), memo allocation by the byte at 0x40000000 of the .FPT (beyond any data, so
+// Windows' mandatory locks never block a read). Every lock is retried for the session's retry
+// time, then fails with 108 (file) or 109 (record). An open table holds the byte 0x7FFFFFFF
+// (outside the file-lock range): shared opens read-lock it, an exclusive open write-locks it, so an
+// exclusive user and any other user exclude each other (1705).
 //
 // Every write keeps every tag true: the keys of the new record are computed and the candidate
 // tags checked before any byte of table, memo or index is written; a tag we cannot maintain makes
