@@ -4,10 +4,12 @@
 #include "xbase/datasession.h"
 #include "xbase/dbftable.h"
 #include "xbase/error.h"
+#include "xbase/os/os.h"
 #include "xbase/table.h"
 #include "test_session_util.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -245,4 +247,32 @@ TEST_F(LockTest, TwoProcessesAppendingInTurnKeepOneIndexTrue)
     c.setOrder(QStringLiteral("jmeno"));
     EXPECT_EQ(c.visibleCount(), 605);
     EXPECT_TRUE(c.seek(Value(QStringLiteral("cizí 0729"))));
+}
+
+TEST_F(LockTest, LocksLieWhereOtherProgramsOfTheFamilyLookForThem)
+{
+    // Another program's view: its own open of the file, asking which bytes are taken.
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    const int fd = raw.handle();
+    DataSession s;
+    Cursor& c = s.use(path);
+    c.table().lockRecord(2);
+    struct Case
+    {
+        qint64 byte;
+        bool taken;
+    } records[] = {{0x7FFFFFFE - 2, true}, {0x7FFFFFFE - 1, false}, {0x7FFFFFFE - 3, false}, {0x7FFFFFFE, false}};
+    for (const Case& k : records)
+        EXPECT_EQ(os::isRangeLockedByOther(fd, k.byte, 1), k.taken) << std::hex << k.byte;
+    c.table().unlockRecord(2);
+    c.table().lockFile();
+    Case file[] = {{0x40000000, true}, {0x7FFFFFFE, true}, {0x7FFFFFFE - 2, true}, {0x3FFFFFFF, false}};
+    for (const Case& k : file)
+        EXPECT_EQ(os::isRangeLockedByOther(fd, k.byte, 1), k.taken) << std::hex << k.byte;
+    c.table().unlockFile();
+    EXPECT_FALSE(os::isRangeLockedByOther(fd, 0x40000000, 0x3FFFFFFF));
+    // An open table keeps others from opening it exclusively: its marker is read-locked.
+    EXPECT_TRUE(os::isRangeLockedByOther(fd, 0x7FFFFFFF, 1));
+    EXPECT_TRUE(os::tryLockRange(fd, 0x7FFFFFFF, 1, false));
 }
