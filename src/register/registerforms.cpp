@@ -1,5 +1,7 @@
 #include "registerforms.h"
 
+#include "frmdata_det.h"
+#include "frmdata_nav.h"
 #include "setyear.h"
 
 #include "frame/application.h"
@@ -11,7 +13,14 @@ namespace reg {
 void registerForms(frame::Application& app)
 {
     frame::FormRegistry::add(QStringLiteral("SetYear"), &setyear::create);
+    frame::FormRegistry::add(QStringLiteral("data_nav"), &frmData_Nav::create);
+    frame::FormRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
     if (auto* menu = app.mainMenu()) {
+        // Task 1 of ULOHY is the flat list.
+        menu->setTarget(frame::MenuBar::PrehledBytu, [] {
+            frame::Run_Task(1);
+            return false;
+        });
         menu->setTarget(frame::MenuBar::NastaveniRoku, [] {
             frame::DoInternalForm(QStringLiteral("SetYear"));
             return false;

@@ -1,0 +1,669 @@
+#include "frmdata_det.h"
+
+#include "formbase/bnavigationform.h"
+#include "formbase/controls/basecontrols.h"
+#include "frame/application.h"
+#include "frame/datafolder.h"
+#include "frame/messages.h"
+#include "xbase/cursor.h"
+#include "xbase/expr.h"
+#include "xbase/query.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace reg {
+
+using namespace formbase;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const QString kData = QStringLiteral("DATA");
+const QString kConfig = QStringLiteral("CONFIG");
+const QString kMmr = QStringLiteral("TAB_MMR");
+const QString kPageSection = QStringLiteral("AktivniZalozka");
+const QString kPageItem = QStringLiteral("ActivePage");
+
+// An editable combo box that reads its list only when the user opens it: the distinct object
+// types of a large register are not worth a scan for a window that may never show them.
+class TypeCombo : public b_combobox
+{
+public:
+    explicit TypeCombo(std::function<void()> beforePopup, QWidget* parent = nullptr)
+        : b_combobox(parent), m_beforePopup(std::move(beforePopup))
+    {
+    }
+    void showPopup() override
+    {
+        if (m_beforePopup)
+            m_beforePopup();
+        b_combobox::showPopup();
+    }
+
+private:
+    std::function<void()> m_beforePopup;
+};
+
+// Text of at most n characters; the blanks a stored value is padded with do not count.
+QValidator* textUpTo(int n, QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^.{0,%1}\\s*$").arg(n)), parent);
+}
+
+// A number of up to `digits` integer digits and `decimals` decimals ("999999.99").
+QValidator* numberMask(int digits, int decimals, QObject* parent)
+{
+    const QString frac = decimals > 0 ? QStringLiteral("([.,]\\d{0,%1})?").arg(decimals) : QString();
+    return new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^\\s*-?\\d{0,%1}%2\\s*$").arg(digits).arg(frac)), parent);
+}
+
+int charWidth(const QWidget* w, int chars)
+{
+    return w->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars / 2 + w->fontMetrics().averageCharWidth() * chars / 2 + 14;
+}
+
+} // namespace
+
+frmDetail_Det::frmDetail_Det()
+{
+    setName(QStringLiteral("frmDetail_Det"));
+    aliasform = QStringLiteral("frmDetail_Det");
+    CursorDef data;
+    data.alias = kData;
+    data.table = QStringLiteral("DATA");
+    data.database = QStringLiteral("MORVADEL.DBC");
+    addCursor(data);
+    CursorDef rooms;
+    rooms.alias = QStringLiteral("R_PLOCHY");
+    rooms.table = QStringLiteral("R_PLOCHY");
+    rooms.database = QStringLiteral("MORVADEL.DBC");
+    addCursor(rooms);
+    CursorDef config;
+    config.alias = kConfig;
+    config.table = QStringLiteral("CONFIG");
+    config.database = QStringLiteral("MORVADEL.DBC");
+    addCursor(config);
+    setInitialAlias(kData);
+    build();
+}
+
+frmDetail_Det::~frmDetail_Det() = default;
+
+QString frmDetail_Det::mmrPath(int rok)
+{
+    const QString folder = frame::oApp ? frame::oApp->cdatapath : QString();
+    const QString name = QStringLiteral("MMR") + QStringLiteral("%1").arg(rok, 4, 10, QLatin1Char('0')) +
+                         QStringLiteral(".DBF");
+    // A data folder copied from elsewhere may hold the file in another letter case.
+    return frame::existingPath(folder, name);
+}
+
+void frmDetail_Det::build()
+{
+    resize(800, 560);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("ctnTelo"));
+    body->setGeometry(8, 8, 680, 544);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto text = [&](const char* field, int chars, QValidator* validator = nullptr, bool readOnly = false) {
+        auto* t = new b_textbox(body);
+        t->setObjectName(QStringLiteral("txt") + QLatin1String(field));
+        t->setControlSource(QStringLiteral("data.") + QLatin1String(field));
+        t->setFixedWidth(charWidth(t, chars));
+        if (validator) {
+            validator->setParent(t);
+            t->setValidator(validator);
+        }
+        t->setReadOnly(readOnly);
+        if (readOnly)
+            t->setFocusPolicy(Qt::NoFocus);
+        return t;
+    };
+    auto label = [&](const QString& caption) { return new b_label(caption, body); };
+    auto row = [&] {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(6);
+        column->addLayout(h);
+        return h;
+    };
+
+    // The flat and its house.
+    {
+        auto* h = row();
+        h->addWidget(label(u("Ulice")));
+        h->addWidget(text("ab_ulice", 25, textUpTo(25, nullptr)));
+        h->addWidget(label(u("č.p.")));
+        h->addWidget(text("ab_cp", 8, textUpTo(8, nullptr)));
+        h->addWidget(label(u("č.o.")));
+        h->addWidget(text("ab_co", 5, textUpTo(5, nullptr)));
+        h->addWidget(label(u("Obec")));
+        h->addWidget(text("ab_obec", 20, textUpTo(20, nullptr)));
+        h->addStretch();
+    }
+    {
+        auto* h = row();
+        h->addWidget(label(u("č.b.")));
+        h->addWidget(text("cb", 3, textUpTo(3, nullptr)));
+        h->addWidget(label(u("Podlaží")));
+        h->addWidget(text("podlazi", 2, numberMask(2, 0, nullptr)));
+        h->addWidget(label(u("Typ objektu")));
+        m_typ = new TypeCombo([this] { fillTypes(); }, body);
+        m_typ->setObjectName(QStringLiteral("cboTyp_objekt"));
+        m_typ->setEditable(true);
+        m_typ->setInsertPolicy(QComboBox::NoInsert);
+        m_typ->setControlSource(QStringLiteral("data.typ_objekt"));
+        m_typ->lineEdit()->setValidator(textUpTo(20, m_typ));
+        m_typ->setFixedWidth(charWidth(m_typ, 20) + 20);
+        // Each change goes into the field at once; a record held by another user is answered by
+        // the combo box itself.
+        connect(m_typ->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+            formbase::runGuarded(*m_typ, QStringLiteral("b_combobox.interactivechange"), __LINE__, [&] {
+                mainCursor().replace(QStringLiteral("typ_objekt"), xb::Value(t));
+            });
+        });
+        h->addWidget(m_typ);
+        h->addWidget(label(u("Kat.")));
+        auto* kat = new b_combobox(body);
+        kat->setObjectName(QStringLiteral("cboKat"));
+        kat->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+        kat->setControlSource(QStringLiteral("data.kat"));
+        kat->setFixedWidth(charWidth(kat, 2) + 24);
+        h->addWidget(kat);
+        auto* kval = new b_checkbox(u("Byt s nižší kvalitou"), body);
+        kval->setObjectName(QStringLiteral("chkBytnizkval"));
+        kval->setControlSource(QStringLiteral("data.bytnizkval"));
+        connect(kval, &QCheckBox::clicked, this, slot([this] { prepocti_kvalitu(); }));
+        h->addSpacing(8);
+        h->addWidget(kval);
+        h->addStretch();
+    }
+    {
+        auto* h = row();
+        h->addWidget(label(u("Externí identifikátor")));
+        h->addWidget(text("otherkey", 20, textUpTo(20, nullptr)));
+        h->addSpacing(8);
+        h->addWidget(label(u("KO")));
+        h->addWidget(text("ko", 2, nullptr, true));
+        h->addWidget(label(u("KC")));
+        h->addWidget(text("kc", 2, nullptr, true));
+        h->addWidget(label(u("CP")));
+        h->addWidget(text("cp", 5, textUpTo(5, nullptr)));
+        h->addWidget(label(u("CB")));
+        auto* cb2 = text("cb", 3, nullptr, true);
+        cb2->setObjectName(QStringLiteral("txtcb2"));
+        h->addWidget(cb2);
+        h->addWidget(label(u("CX")));
+        h->addWidget(text("cx", 2, numberMask(2, 0, nullptr)));
+        h->addStretch();
+    }
+    {
+        auto* h = row();
+        auto* l = label(u("Datum nastěhování nájemce"));
+        h->addWidget(l);
+        auto* d = text("datnasteh", 10);
+        const QString tip = u("Informativní údaj o datu nastěhování");
+        d->setToolTip(tip);
+        l->setToolTip(tip);
+        h->addWidget(d);
+        h->addStretch();
+    }
+
+    pgfDetail = new b_pageframe(body);
+    pgfDetail->setObjectName(QStringLiteral("pgfDetail"));
+    pgfDetail->setTabText(0, u("Příjemci"));
+    pgfDetail->setTabText(1, u("Nájemné"));
+    pgfDetail->addPage(u("Ostatní"));
+    column->addWidget(pgfDetail, 1);
+
+    // Page 1: the two addressees.
+    {
+        QWidget* page = pgfDetail->page(0);
+        auto* h = new QHBoxLayout(page);
+        for (int p = 1; p <= 2; ++p) {
+            auto* box = new QGroupBox(u("Příjemce %1").arg(p), page);
+            box->setObjectName(QStringLiteral("grpPrijemce%1").arg(p));
+            auto* g = new QGridLayout(box);
+            g->setColumnStretch(3, 1);
+            const QString px = QStringLiteral("p%1_").arg(p);
+            auto field = [&](const QString& name, int chars, QValidator* v = nullptr) {
+                auto* t = new b_textbox(box);
+                t->setObjectName(QStringLiteral("txt") + px + name);
+                t->setControlSource(QStringLiteral("data.") + px + name);
+                t->setFixedWidth(charWidth(t, chars));
+                if (v) {
+                    v->setParent(t);
+                    t->setValidator(v);
+                }
+                return t;
+            };
+            int r = 0;
+            auto line = [&](const QString& caption, QWidget* w, int span = 3) {
+                g->addWidget(new b_label(caption, box), r, 0);
+                g->addWidget(w, r, 1, 1, span);
+                ++r;
+            };
+            auto* adr1 = field(QStringLiteral("adr1"), 26, textUpTo(26, nullptr));
+            adr1->setToolTip(p == 1 ? u("Zpravidla příjmení a jméno nájemce")
+                                    : u("Zpravidla příjmení a jméno manžela (manželky) nájemce, jde-li o společný "
+                                        "nájem bytu"));
+            line(u("1. řádek adresy"), adr1);
+            line(u("2. řádek adresy"), field(QStringLiteral("adr2"), 26, textUpTo(26, nullptr)));
+            line(u("Ulice"), field(QStringLiteral("ulice"), 25, textUpTo(25, nullptr)));
+            {
+                g->addWidget(new b_label(u("č. p."), box), r, 0);
+                auto* cpco = new QHBoxLayout;
+                cpco->addWidget(field(QStringLiteral("cp"), 5, textUpTo(5, nullptr)));
+                cpco->addWidget(new b_label(u("č. o."), box));
+                cpco->addWidget(field(QStringLiteral("co"), 3, textUpTo(3, nullptr)));
+                cpco->addStretch();
+                g->addLayout(cpco, r, 1, 1, 3);
+                ++r;
+            }
+            line(u("Obec"), field(QStringLiteral("obec"), 20, textUpTo(20, nullptr)));
+            line(u("PSČ"), field(QStringLiteral("psc"), 5, textUpTo(5, nullptr)));
+            line(u("Oznámeno dne"), field(QStringLiteral("odes"), 10));
+            line(u("Doručeno dne"), field(QStringLiteral("doru"), 10));
+
+            auto* buttons = new QHBoxLayout;
+            auto button = [&](const QString& tip, QStyle::StandardPixmap icon) {
+                auto* b = new QToolButton(box);
+                b->setIcon(style()->standardIcon(icon));
+                b->setToolTip(tip);
+                b->setAutoRaise(false);
+                buttons->addWidget(b);
+                return b;
+            };
+            auto* zBytu = button(u("Zkopíruje adresu bytu do adresy příjemce %1").arg(p), QStyle::SP_ArrowDown);
+            zBytu->setObjectName(QStringLiteral("cmdAdresaBytu%1").arg(p));
+            connect(zBytu, &QToolButton::clicked, this, slot([this, p] { adresaBytuDoPrijemce(p); }));
+            const int other = 3 - p;
+            auto* zDruheho =
+                button(u("Zkopíruje adresu příjemce %1 do adresy příjemce %2 (nekopíruje 1 a 2 řádek adresy)")
+                           .arg(other)
+                           .arg(p),
+                       p == 1 ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight);
+            zDruheho->setObjectName(QStringLiteral("cmdAdresaPrijemce%1").arg(p));
+            connect(zDruheho, &QToolButton::clicked, this, slot([this, other, p] { adresaPrijemceDoPrijemce(other, p); }));
+            buttons->addStretch();
+            g->addLayout(buttons, r, 1, 1, 3);
+            g->setRowStretch(r + 1, 1);
+            h->addWidget(box);
+        }
+    }
+
+    // Page 2: the rent and the increase.
+    {
+        QWidget* page = pgfDetail->page(1);
+        auto* g = new QGridLayout(page);
+        g->setColumnStretch(3, 1);
+        int r = 0;
+        auto amount = [&](const QString& caption, const char* field, const QString& unit, QValidator* v,
+                          bool readOnly) {
+            g->addWidget(new b_label(caption, page), r, 0);
+            auto* t = new b_textbox(page);
+            t->setObjectName(QStringLiteral("txt") + QLatin1String(field));
+            t->setControlSource(QStringLiteral("data.") + QLatin1String(field));
+            t->setFixedWidth(charWidth(t, 12));
+            t->setAlignment(Qt::AlignRight);
+            if (v) {
+                v->setParent(t);
+                t->setValidator(v);
+            }
+            t->setReadOnly(readOnly);
+            if (readOnly)
+                t->setFocusPolicy(Qt::NoFocus);
+            g->addWidget(t, r, 1);
+            if (!unit.isEmpty())
+                g->addWidget(new b_label(unit, page), r, 2);
+            ++r;
+            return t;
+        };
+        auto* rent = amount(u("Měsíčně placené nájemné bez vybavení"), "mesnajem", u("Kč"), numberMask(6, 2, nullptr), false);
+        connect(rent, &QLineEdit::editingFinished, this, slot([this] { rentLeft(); }));
+        auto* area = amount(u("Podlahová plocha dle zákona 107/2006"), "podlplocha", u("m2"), numberMask(6, 4, nullptr), false);
+        connect(area, &QLineEdit::editingFinished, this, slot([this] { areaLeft(); }));
+        amount(u("Aktuální nájem (měsíční nájem/plocha)"), "aktnajem", u("Kč/m2"), nullptr, true);
+        amount(u("Cílová hodnota měsíčního nájemného"), "cn", u("Kč/m2"), nullptr, true);
+        amount(u("Max. přírůstek měsíčního nájemného"), "mp", u("%"), nullptr, true);
+        amount(u("Nájem po zvýšení"), "nsazba", u("Kč/m2 měsíčně"), nullptr, true);
+        amount(u("Nájem po zvýšení (bez vybavení bytu)"), "nnajem", u("Kč měsíčně"), nullptr, true);
+        amount(u("Datum realizace zvýšení nájemného"), "zvysnaj", QString(), nullptr, false)->setAlignment(Qt::AlignLeft);
+        amount(u("Datum podání žaloby na určení neplatnosti"), "dat_zaloby", QString(), nullptr, false)
+            ->setAlignment(Qt::AlignLeft);
+        auto* heading = new b_label(u("Pomocné údaje pro spolupráci se Kaverin:"), page);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        g->addWidget(heading, r++, 0, 1, 3);
+        amount(u("Původní složka, pod níž byl nájem vyměřován"), "slozka", QString(), numberMask(3, 0, nullptr), false);
+        amount(u("Nová složka, pod kterou je nájem vyměřován nyní"), "nslozka1", QString(), numberMask(3, 0, nullptr),
+               false);
+        amount(u("Složka, pod kterou je nově  pronájem inventáře"), "nslozka2", QString(), numberMask(3, 0, nullptr),
+               false);
+        g->setRowStretch(r, 1);
+    }
+
+    // Page 3: the free items and the note.
+    {
+        QWidget* page = pgfDetail->page(2);
+        auto* g = new QGridLayout(page);
+        g->setColumnStretch(2, 1);
+        int r = 0;
+        for (int i = 1; i <= 4; ++i) {
+            g->addWidget(new b_label(u("Filtrovací údaj  %1").arg(i), page), r, 0);
+            auto* t = new b_textbox(page);
+            t->setObjectName(QStringLiteral("txtudaj%1").arg(i));
+            t->setControlSource(QStringLiteral("data.udaj%1").arg(i));
+            t->setFixedWidth(charWidth(t, 10));
+            t->setValidator(textUpTo(10, t));
+            g->addWidget(t, r++, 1);
+        }
+        g->addWidget(new b_label(u("Poznámka"), page), r, 0, Qt::AlignTop);
+        auto* note = new b_editbox(page);
+        note->setObjectName(QStringLiteral("edbPoznamka"));
+        note->setControlSource(QStringLiteral("data.poznamka"));
+        g->addWidget(note, r, 1, 1, 2);
+        g->setRowStretch(r, 1);
+    }
+    connect(pgfDetail, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            aktpage = i + 1;
+    });
+
+    // The previous and next buttons under those of the detail window.
+    auto* prev = new br_commandbutton(QStringLiteral("<"), this);
+    prev->setObjectName(QStringLiteral("cmdPredchozi"));
+    prev->setToolTip(u("Posune na předchozí záznam"));
+    auto* next = new br_commandbutton(QStringLiteral(">"), this);
+    next->setObjectName(QStringLiteral("cmdDalsi"));
+    next->setToolTip(u("Posune na další záznam"));
+    for (br_commandbutton* b : {cmdOK, cmdZpet, cmdPouzit, cmdZrusit})
+        b->move(width() - 100, b->y());
+    prev->setGeometry(width() - 100, cmdZrusit->y() + 48, 44, 25);
+    next->setGeometry(width() - 52, cmdZrusit->y() + 48, 44, 25);
+    for (br_commandbutton* b : {prev, next}) {
+        b->setOffsettype(1);
+        b->setAutoDefault(false);
+    }
+    connect(prev, &QPushButton::clicked, this, slot([this] { posun(-1); }));
+    connect(next, &QPushButton::clicked, this, slot([this] { posun(1); }));
+}
+
+int frmDetail_Det::pageCount() const { return pgfDetail->count(); }
+
+b_textbox* frmDetail_Det::control(const QString& field) const
+{
+    return findChild<b_textbox*>(QStringLiteral("txt") + field);
+}
+
+frame::TaskForm* frmDetail_Det::create(const QVariantList& args)
+{
+    auto* f = new frmDetail_Det;
+    f->setArgs(DetailArgs::fromVariants(args));
+    return openForm(f);
+}
+
+bool frmDetail_Det::Init()
+{
+    // The page the last detail window was left on.
+    aktpage = 1;
+    if (frame::oApp) {
+        bool ok = false;
+        const int page = frame::oApp->ReadFromIni(QString(), kPageItem, kPageSection).trimmed().toInt(&ok);
+        if (ok && page >= 1 && page <= 4)
+            aktpage = page;
+    }
+
+    xb::Decimal zaokr(0);
+    if (!guard([&] {
+            xb::Cursor& config = dataCursor(kConfig);
+            config.goTop();
+            m_rok = config.eof() ? 0 : int(config.value(QStringLiteral("rok")).toDecimal().toInt64());
+            zaokr = config.eof() ? xb::Decimal(0) : config.value(QStringLiteral("zaokr")).toDecimal();
+        }))
+        return false;
+    const QString path = mmrPath(m_rok);
+    if (!QFileInfo::exists(path)) {
+        frame::Messages::beep();
+        frame::Messages::box(u("Soubor: ") + path + u(" nebyl nalezen!"), frame::Buttons::Ok, frame::Icon::Stop,
+                             u("Chyba"));
+        return false;
+    }
+    if (!guard([&] { session().use(path, kMmr, xb::OpenMode::NoUpdate); }))
+        return false;
+    session().select(kData);
+
+    m_vypocet = std::make_unique<FlatRecompute>(xb::Decimal(m_rok), zaokr);
+    if (!bdetailform::Init())
+        return false;
+    // The rooms page belongs to a flat whose area is counted from rooms; it is not offered yet.
+    pgfDetail->setCurrentIndex(std::min(aktpage, pageCount()) - 1);
+    return true;
+}
+
+void frmDetail_Det::fillNewRecord()
+{
+    guard([&] { mainCursor().replace(QStringLiteral("rok"), xb::Value(xb::Decimal(m_rok))); });
+}
+
+void frmDetail_Det::Destroy()
+{
+    if (frame::oApp)
+        frame::oApp->SaveToIni(aktpage, kPageItem, kPageSection);
+    bdetailform::Destroy();
+}
+
+void frmDetail_Det::fillTypes()
+{
+    if (m_typesFilled)
+        return;
+    m_typesFilled = true;
+    const QString shown = m_typ->currentText();
+    guard([&] {
+        // In a session of its own, so that the form's DATA keeps its row and its buffer.
+        xb::DataSession s;
+        s.setDatabase(session().sharedDatabase());
+        s.useTable(QStringLiteral("DATA"), QStringLiteral("TYPY"), xb::OpenMode::NoUpdate);
+        xb::Cursor& types = xb::Query(s)
+                                .from(QStringLiteral("TYPY"))
+                                .select(QStringLiteral("typ_objekt"), QStringLiteral("typ"))
+                                .distinct()
+                                .orderBy(QStringLiteral("typ"))
+                                .into(QStringLiteral("C_TYPY"));
+        QStringList items;
+        for (types.goTop(); !types.eof(); types.skip(1))
+            items << types.value(0).toString();
+        m_typ->blockSignals(true);
+        m_typ->clear();
+        m_typ->addItems(items);
+        m_typ->setEditText(shown);
+        m_typ->blockSignals(false);
+    });
+}
+
+FlatRent frmDetail_Det::readRent()
+{
+    xb::Cursor& c = mainCursor();
+    FlatRent f;
+    f.mesnajem = c.value(QStringLiteral("mesnajem")).toDecimal();
+    f.podlplocha = c.value(QStringLiteral("podlplocha")).toDecimal();
+    f.cn = c.value(QStringLiteral("cn")).toDecimal();
+    f.bytnizkval = c.value(QStringLiteral("bytnizkval")).toBool();
+    f.vazbammr = c.value(QStringLiteral("vazbammr")).toString();
+    f.aktnajem = c.value(QStringLiteral("aktnajem")).toDecimal();
+    f.mp = c.value(QStringLiteral("mp")).toDecimal();
+    f.nsazba = c.value(QStringLiteral("nsazba")).toDecimal();
+    f.nnajem = c.value(QStringLiteral("nnajem")).toDecimal();
+    return f;
+}
+
+void frmDetail_Det::writeRent(const FlatRent& f, bool withTarget)
+{
+    xb::Cursor& c = mainCursor();
+    std::vector<std::pair<QString, xb::Value>> values;
+    auto put = [&](const char* field, const xb::Decimal& v) {
+        // A value that is already there is not written: it would lock the row and count as a change.
+        if (!sameFieldValue(c.value(QLatin1String(field)), xb::Value(v)))
+            values.emplace_back(QLatin1String(field), xb::Value(v));
+    };
+    if (withTarget)
+        put("cn", f.cn);
+    put("aktnajem", f.aktnajem);
+    put("mp", f.mp);
+    put("nsazba", f.nsazba);
+    put("nnajem", f.nnajem);
+    if (!values.empty())
+        guard([&] { c.replace(values); });
+}
+
+void frmDetail_Det::prepocti()
+{
+    session().select(kData);
+    FlatRent f = readRent();
+    m_vypocet->prepocti(f);
+    writeRent(f, false);
+    refreshform();
+}
+
+void frmDetail_Det::rentLeft()
+{
+    session().select(kData);
+    if (mainCursor().eof() || mainCursor().bof())
+        return;
+    FlatRent f = readRent();
+    if (m_vypocet->rentLeft(f)) {
+        writeRent(f, false);
+        refreshform();
+    }
+}
+
+void frmDetail_Det::areaLeft()
+{
+    session().select(kData);
+    if (mainCursor().eof() || mainCursor().bof())
+        return;
+    FlatRent f = readRent();
+    if (m_vypocet->areaLeft(f)) {
+        writeRent(f, false);
+        refreshform();
+    }
+}
+
+std::optional<MmrTarget> frmDetail_Det::findMmr(const QString& index)
+{
+    std::optional<MmrTarget> found;
+    guard([&] {
+        xb::Cursor& mmr = dataCursor(kMmr);
+        const int fIndex = mmr.requireField(QStringLiteral("index"));
+        const int fCn = mmr.requireField(QStringLiteral("cn"));
+        const int fNizka = mmr.requireField(QStringLiteral("cnizkval"));
+        for (mmr.goTop(); !mmr.eof(); mmr.skip(1)) {
+            const xb::Value v = mmr.value(fIndex);
+            if (!v.isNull() && v.toDecimal().normalized().toQString() == index) {
+                found = MmrTarget{mmr.value(fCn).toDecimal(), mmr.value(fNizka).toDecimal()};
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+void frmDetail_Det::prepocti_kvalitu()
+{
+    session().select(kData);
+    if (mainCursor().eof() || mainCursor().bof())
+        return;
+    FlatRent f = readRent();
+    const FlatRecompute::Target t =
+        m_vypocet->prepocti_kvalitu(f, [this](const QString& index) { return findMmr(index); });
+    session().select(kData);
+    if (t == FlatRecompute::Target::Unassigned)
+        return;
+    if (t == FlatRecompute::Target::Missing)
+        frame::Messages::wait(u("Nedohledán záznam v tabulce sazeb"));
+    writeRent(f, true);
+    refreshform();
+}
+
+void frmDetail_Det::adresaBytuDoPrijemce(int p)
+{
+    session().select(kData);
+    xb::Cursor& c = mainCursor();
+    if (c.eof() || c.bof())
+        return;
+    const QString px = QStringLiteral("p%1_").arg(p);
+    guard([&] {
+        c.replace({{px + QStringLiteral("ulice"), c.value(QStringLiteral("ab_ulice"))},
+                   {px + QStringLiteral("cp"), c.value(QStringLiteral("ab_cp"))},
+                   {px + QStringLiteral("co"), c.value(QStringLiteral("ab_co"))},
+                   {px + QStringLiteral("obec"), c.value(QStringLiteral("ab_obec"))}});
+    });
+    refreshform();
+}
+
+void frmDetail_Det::adresaPrijemceDoPrijemce(int z, int na)
+{
+    session().select(kData);
+    xb::Cursor& c = mainCursor();
+    if (c.eof() || c.bof())
+        return;
+    const QString from = QStringLiteral("p%1_").arg(z), to = QStringLiteral("p%1_").arg(na);
+    std::vector<std::pair<QString, xb::Value>> values;
+    for (const char* f : {"ulice", "cp", "co", "psc", "obec"})
+        values.emplace_back(to + QLatin1String(f), c.value(from + QLatin1String(f)));
+    guard([&] { c.replace(values); });
+    refreshform();
+}
+
+void frmDetail_Det::posun(int step)
+{
+    if (!writebuffer())
+        return;
+    const bool openedForNew = novyzaznam;
+    session().select(kData);
+    if (datachanged()) {
+        if (asktosave() == frame::Answer::Cancel)
+            return;
+    } else {
+        restore();
+    }
+    // A new record that was not kept leaves the window without a record of its own.
+    const qint64 recno = (openedForNew && aktrecprednew <= 0) ? 0 : currentRecno();
+    formbase::bnavigationform* list = onavigaceform;
+    if (!list)
+        return;
+    if (openedForNew) {
+        list->novy = false;
+        if (recno > 0)
+            list->upravitodkaznadetail(this, recno);
+    }
+    QPointer<frmDetail_Det> self(this);
+    const bool edge = list->posunzdetailu(recno, this, step);
+    if (!edge || !self)
+        return;
+    if (recno == 0) {
+        detachFromList(false);
+        zrusitform();
+        return;
+    }
+    setCaption(setcaption(recno));
+    updateButtons();
+    refreshform();
+}
+
+} // namespace reg

@@ -1,0 +1,82 @@
+// frmDetail_Det: the flat detail. Edits one DATA row of the working year: the flat and its house,
+// the two addressees with the dates of sending and delivery, the rent with the computed increase,
+// the data for Kaverin, four free items and a note. A changed rent, area or quality flag
+// recomputes the increase into the buffered row (flatrecompute.h); "OK" saves it.
+//
+// It opens only when the working year's MMR table is in the data folder.
+#pragma once
+
+#include "flatrecompute.h"
+
+#include "formbase/bdetailform.h"
+
+#include <QVariantList>
+#include <memory>
+
+class QToolButton;
+
+namespace formbase {
+class b_pageframe;
+class b_textbox;
+class b_editbox;
+class b_checkbox;
+class b_combobox;
+class b_commandbutton;
+} // namespace formbase
+
+namespace reg {
+
+class frmDetail_Det : public formbase::bdetailform
+{
+    Q_OBJECT
+public:
+    frmDetail_Det();
+    ~frmDetail_Det() override;
+
+    // The active page, 1 to the number of pages.
+    int aktpage = 1;
+    FlatRecompute* o_vypocet() const { return m_vypocet.get(); }
+
+    formbase::b_pageframe* pgfDetail;
+    int pageCount() const;
+
+    // The module "Data_Det" of the form registry.
+    static frame::TaskForm* create(const QVariantList& args);
+
+    // The path of the working year's MMR table in the data folder.
+    static QString mmrPath(int rok);
+
+    // The recompute steps, as the controls call them.
+    void rentLeft();
+    void areaLeft();
+    void prepocti();
+    void prepocti_kvalitu();
+
+    // The address buttons of page 1.
+    void adresaBytuDoPrijemce(int prijemce);
+    void adresaPrijemceDoPrijemce(int z, int na);
+
+    // The previous (-1) and next (+1) buttons.
+    void posun(int step);
+
+    formbase::b_textbox* control(const QString& field) const;
+
+protected:
+    bool Init() override;
+    void Destroy() override;
+    void fillNewRecord() override;
+
+private:
+    void build();
+    FlatRent readRent();
+    void writeRent(const FlatRent& flat, bool withTarget);
+    std::optional<MmrTarget> findMmr(const QString& index);
+    void fillTypes();
+
+    std::unique_ptr<FlatRecompute> m_vypocet;
+    int m_rok = 0;
+    formbase::b_combobox* m_typ = nullptr;
+    bool m_typesFilled = false;
+};
+
+} // namespace reg
