@@ -103,8 +103,16 @@ QString trimRight(const QString& s)
     return s.left(n);
 }
 
-Value fUpper(const Value* a, int, const ExprContext&) { return Value(str(a[0]).toUpper()); }
-Value fLower(const Value* a, int, const ExprContext&) { return Value(str(a[0]).toLower()); }
+// Letter by letter, as the runtime does: the length never changes ("ß" stays "ß", not "SS"),
+// so keys built with UPPER() keep their width.
+QString caseMapped(QString s, bool upper)
+{
+    for (QChar& c : s)
+        c = upper ? c.toUpper() : c.toLower();
+    return s;
+}
+Value fUpper(const Value* a, int, const ExprContext&) { return Value(caseMapped(str(a[0]), true)); }
+Value fLower(const Value* a, int, const ExprContext&) { return Value(caseMapped(str(a[0]), false)); }
 Value fAlltrim(const Value* a, int, const ExprContext&) { return Value(trimLeft(trimRight(str(a[0])))); }
 Value fLtrim(const Value* a, int, const ExprContext&) { return Value(trimLeft(str(a[0]))); }
 Value fRtrim(const Value* a, int, const ExprContext&) { return Value(trimRight(str(a[0]))); }

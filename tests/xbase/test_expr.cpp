@@ -300,6 +300,7 @@ TEST(Expr, TextFunctions)
     TestContext ctx = flatRow();
     const Case cases[] = {
         {"UPPER(\"čau\")", C(QStringLiteral("ČAU"))},
+        {"UPPER(\"Süßwaren\")", C(QStringLiteral("SÜßWAREN"))}, // keeps its length, as keys need
         {"LOWER(\"ABC\")", C("abc")},
         {"ALLTRIM(\"  a b  \")", C("a b")},
         {"LTRIM(\"  a \")", C("a ")},
