@@ -29,15 +29,23 @@ void fail(const QString& text)
     Messages::box(text, Buttons::Ok, Icon::Stop, u("Výstraha"));
 }
 
-// "/mnt" of "/mnt/data/"; the whole text up to its first "/" for a path that is not absolute.
+// The part the drive test names: "/mnt" of "/mnt/data/"; of any other path its leading separators
+// and the text up to the next separator of either kind ("D:" of "D:\\DATA\\").
 QString firstComponent(const QString& path)
 {
-    if (path.startsWith(QLatin1Char('/'))) {
-        const qsizetype next = path.indexOf(QLatin1Char('/'), 1);
-        return next < 0 ? path : path.left(next);
-    }
-    const qsizetype slash = path.indexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.left(slash);
+    auto isSeparator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    qsizetype i = 0;
+    while (i < path.size() && isSeparator(path[i]))
+        ++i;
+    while (i < path.size() && !isSeparator(path[i]))
+        ++i;
+    return path.left(i);
+}
+
+// An existing folder the program can list and enter.
+bool isAccessibleFolder(const QFileInfo& folder)
+{
+    return folder.isDir() && folder.isReadable() && folder.isExecutable();
 }
 
 bool isHiddenName(const QString& folder)
@@ -46,6 +54,12 @@ bool isHiddenName(const QString& folder)
 }
 
 } // namespace
+
+bool isNativePath(const QString& path)
+{
+    // On Windows the backslash is a separator like any other.
+    return QDir::isAbsolutePath(path) && (QDir::separator() == QLatin1Char('\\') || !path.contains(QLatin1Char('\\')));
+}
 
 QString existingPath(const QString& folder, const QString& name)
 {
@@ -81,7 +95,7 @@ bool Application::OvereniDatovehoZdroje()
         QString question;
 
         const QString first = firstComponent(path);
-        if (!QDir::isAbsolutePath(path) || !QFileInfo::exists(first)) {
+        if (!isNativePath(path) || !QFileInfo(first).isDir()) {
             if (ask(u("Nebyl nalezen disk [") + first + u("], chcete zvolit jiný adresář s daty?")) == Answer::Yes &&
                 OpenDBC())
                 continue;
@@ -90,7 +104,7 @@ bool Application::OvereniDatovehoZdroje()
 
         const QFileInfo folder(path);
         const bool hidden = folder.isDir() && isHiddenName(path);
-        if (!folder.isDir() || hidden) {
+        if (!isAccessibleFolder(folder) || hidden) {
             Messages::beep();
             if (hidden) {
                 question = u("Adresář s daty: ") + path + u(" je označen jako \"skrytý\"! ") +

@@ -29,6 +29,10 @@ public:
     virtual DataSetConfig readConfig() = 0;
 };
 
+// An absolute path with "/" between its folders. A setting copied from Windows (a drive letter,
+// backslashes) is not one: the program refuses it rather than guess what it meant.
+bool isNativePath(const QString& path);
+
 // folder + name, where name is matched regardless of letter case against what exists in the
 // folder; when nothing matches, the name as given. The folder may lack its trailing "/".
 QString existingPath(const QString& folder, const QString& name);

@@ -146,8 +146,12 @@ TEST_F(DataFolderTest, MissingFirstComponent)
         {"no", "/morvadel-no-such-mount/data/", "/morvadel-no-such-mount", {Answer::No}, {}, false},
         {"yes, cancelled", "/morvadel-no-such-mount/data/", "/morvadel-no-such-mount", {Answer::Yes}, {""}, false},
         {"yes, chosen", "/morvadel-no-such-mount/data/", "/morvadel-no-such-mount", {Answer::Yes}, {"{P}GOOD"}, true},
-        // a setting copied from Windows is not guessed at
-        {"windows path", "D:\\DATA\\", "D:\\DATA\\", {Answer::No}, {}, false},
+        // settings copied from Windows are not guessed at
+        {"drive letter", "D:\\DATA\\", "D:", {Answer::No}, {}, false},
+        {"drive letter, another folder", "C:/Morvadel/DATA/", "C:", {Answer::Yes}, {"{P}GOOD"}, true},
+        {"network share", "\\\\server\\share\\DATA\\", "\\\\server", {Answer::No}, {}, false},
+        {"backslashes under a folder that exists", "/tmp\\DATA\\", "/tmp", {Answer::No}, {}, false},
+        {"relative", "DATA/", "DATA", {Answer::No}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

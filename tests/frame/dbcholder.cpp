@@ -1,0 +1,30 @@
+// Another user of a data set for the frame's tests: opens a database container exclusively,
+// answers "READY" (or "ERR <number>") and holds it until its input ends.
+#include "xbase/database.h"
+#include "xbase/error.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: dbcholder CONTAINER\n";
+        return 2;
+    }
+    std::unique_ptr<xb::Database> db;
+    try {
+        db = xb::Database::open(QString::fromLocal8Bit(argv[1]), xb::Database::Mode::Exclusive);
+    } catch (const xb::Error& e) {
+        std::cout << "ERR " << e.number() << std::endl;
+        return 1;
+    }
+    std::cout << "READY" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
