@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMdiSubWindow>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTranslator>
+#include <QWindow>
 
 namespace frame {
 
@@ -234,10 +236,32 @@ void Application::waitForEvents()
     m_wait = &loop;
     m_waiting = true;
     if (qEnvironmentVariable("MORVADEL_QUIT_WHEN_IDLE") == QLatin1String("1"))
-        QTimer::singleShot(0, this, &Application::endWait);
+        quitWhenShown();
     loop.exec();
     m_waiting = false;
     m_wait = nullptr;
+}
+
+void Application::quitWhenShown()
+{
+    // For measuring start-up from outside: the wait ends once the main window is on the screen
+    // (exposed by the window system), or at the first idle moment when there is none to wait for.
+    QWindow* handle = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow->windowHandle() : nullptr;
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, this, &Application::endWait);
+        return;
+    }
+    auto* watch = new QTimer(this);
+    watch->setInterval(1);
+    QElapsedTimer since;
+    since.start();
+    connect(watch, &QTimer::timeout, this, [this, watch, handle = QPointer<QWindow>(handle), since] {
+        if (!handle || handle->isExposed() || since.hasExpired(10000)) {
+            watch->deleteLater();
+            endWait();
+        }
+    });
+    watch->start();
 }
 
 void Application::endWait()

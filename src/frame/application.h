@@ -158,6 +158,7 @@ public:
 private:
     void Init();
     void waitForEvents();
+    void quitWhenShown();
     void showConfigError();
 
     MainWindow* m_mainWindow;
