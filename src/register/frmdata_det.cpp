@@ -337,6 +337,8 @@ void frmDetail_Det::build()
         connect(rent, &QLineEdit::editingFinished, this, slot([this] { rentLeft(); }));
         auto* area = amount(u("Podlahová plocha dle zákona 107/2006"), "podlplocha", u("m2"), numberMask(6, 4, nullptr), false);
         connect(area, &QLineEdit::editingFinished, this, slot([this] { areaLeft(); }));
+        rent->installEventFilter(this);
+        area->installEventFilter(this);
         amount(u("Aktuální nájem (měsíční nájem/plocha)"), "aktnajem", u("Kč/m2"), nullptr, true);
         amount(u("Cílová hodnota měsíčního nájemného"), "cn", u("Kč/m2"), nullptr, true);
         amount(u("Max. přírůstek měsíčního nájemného"), "mp", u("%"), nullptr, true);
@@ -540,8 +542,19 @@ void frmDetail_Det::prepocti()
     refreshform();
 }
 
+bool frmDetail_Det::eventFilter(QObject* watched, QEvent* e)
+{
+    // What the rent and area boxes wrote is judged by iserror when they are left.
+    if (e->type() == QEvent::FocusIn)
+        iserror = false;
+    return bdetailform::eventFilter(watched, e);
+}
+
 void frmDetail_Det::rentLeft()
 {
+    // The typed value was refused (the flat is locked by another user): nothing to recompute.
+    if (iserror)
+        return;
     session().select(kData);
     if (mainCursor().eof() || mainCursor().bof())
         return;
@@ -554,6 +567,8 @@ void frmDetail_Det::rentLeft()
 
 void frmDetail_Det::areaLeft()
 {
+    if (iserror)
+        return;
     session().select(kData);
     if (mainCursor().eof() || mainCursor().bof())
         return;

@@ -65,6 +65,7 @@ protected:
     bool Init() override;
     void Destroy() override;
     void fillNewRecord() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build();

@@ -26,14 +26,22 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        auto part = [&](int column, int width) {
-            return index.siblingAtColumn(column).data().toString().leftJustified(width, QLatin1Char(' '), true);
-        };
-        option->text = part(frmData_Nav::colKlic, 2) + QLatin1Char('-') + part(frmData_Nav::colKc, 2) +
-                       QLatin1Char('-') + part(frmData_Nav::colCpKlice, 5) + QLatin1Char('-') +
-                       part(frmData_Nav::colByt, 3);
+        option->text = frmData_Nav::klicText(index);
     }
 };
+
+} // namespace
+
+QString frmData_Nav::klicText(const QModelIndex& index)
+{
+    auto part = [&](int column, int width) {
+        return index.siblingAtColumn(column).data().toString().leftJustified(width, QLatin1Char(' '), true);
+    };
+    return part(colKlic, 2) + QLatin1Char('-') + part(colKc, 2) + QLatin1Char('-') + part(colCpKlice, 5) +
+           QLatin1Char('-') + part(colByt, 3);
+}
+
+namespace {
 
 GridColumn column(const char* field, const QString& header, const char* tag = "", int width = 0)
 {

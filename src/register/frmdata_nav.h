@@ -5,6 +5,7 @@
 
 #include "formbase/bnavigationform.h"
 
+#include <QModelIndex>
 #include <QVariantList>
 
 namespace reg {
@@ -41,6 +42,9 @@ public:
         colCpKlice,
         columnCount
     };
+
+    // The text of the key column in a row: ko, kc, cp and cb as stored, "XX-XX-XXXXX-XXX".
+    static QString klicText(const QModelIndex& index);
 
     // The module "data_nav" of the form registry.
     static frame::TaskForm* create(const QVariantList& args);

@@ -138,7 +138,7 @@ inline Flat flatOf(int i)
 }
 
 // Appends flats numbered first .. first + count - 1 of the year to DATA (every field the list
-// shows), then rebuilds its tags.
+// shows; an assigned flat carries the target of MMR group 4), then rebuilds its tags.
 inline void addFlats(const QString& folder, int rok, int first, int count)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("DATA.DBF"));
@@ -150,7 +150,7 @@ inline void addFlats(const QString& folder, int rok, int first, int count)
                   kat = fieldOf(*t, "kat"), nizka = fieldOf(*t, "bytnizkval"), typ = fieldOf(*t, "typ_objekt"),
                   rent = fieldOf(*t, "mesnajem"), area = fieldOf(*t, "podlplocha"), vazba = fieldOf(*t, "vazbammr"),
                   kraj = fieldOf(*t, "kraj"), mobec = fieldOf(*t, "obec"), adr1 = fieldOf(*t, "p1_adr1"),
-                  adr2 = fieldOf(*t, "p2_adr1"), plochy = fieldOf(*t, "plochy"), realv = fieldOf(*t, "realvkvr");
+                  adr2 = fieldOf(*t, "p2_adr1"), fcn = fieldOf(*t, "cn"), plochy = fieldOf(*t, "plochy"), realv = fieldOf(*t, "realvkvr");
         for (int i = first; i < first + count; ++i) {
             const Flat f = flatOf(i);
             QByteArray rec = t->blankRecord();
@@ -176,6 +176,7 @@ inline void addFlats(const QString& folder, int rok, int first, int count)
             if (!f.vazbammr.isEmpty()) {
                 t->setValue(r, kraj, xb::Value(QString::fromUtf8("Jihomoravský")));
                 t->setValue(r, mobec, xb::Value(QString::fromUtf8("Obce 10 000 - 49 999 obyvatel")));
+                t->setValue(r, fcn, dec(f.nizka ? "50.00" : "60.00"));
             }
             t->setValue(r, adr1, xb::Value(surnames()[i % surnames().size()]));
             if (i % 2 == 0)

@@ -1,0 +1,634 @@
+// The flat list and the flat detail as a user meets them: the list of the working year from the
+// menu, the detail's recompute, its buttons against the list's registry, the remembered page, the
+// refusal without the year's MMR table, and a flat edited in two sessions and two processes.
+#include "flatfixture.h"
+
+#include "formbase/bnavigationform.h"
+#include "formbase/controls/basecontrols.h"
+#include "frame/application.h"
+#include "frame/mainmenu.h"
+#include "frame/mainwindow.h"
+#include "frame/messages.h"
+#include "frame/tasks.h"
+#include "register/frmdata_det.h"
+#include "register/frmdata_nav.h"
+#include "register/registerforms.h"
+#include "xbase/cursor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using frame::Answer;
+using frame::ScriptedResponder;
+using reg::frmData_Nav;
+using reg::frmDetail_Det;
+
+namespace xb {
+inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
+} // namespace xb
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+void ensureApp()
+{
+    if (qApp)
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "flattest";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+constexpr int kRok = 2009;
+constexpr int kPerYear = 40;
+
+// The program over a program folder with ULOHY and a data folder of two years of flats.
+struct FlatProgram
+{
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<frame::MainWindow> window;
+    std::unique_ptr<frame::Application> app;
+
+    // programFolder empty: a new one with a new data set.
+    explicit FlatProgram(const QString& programFolder = {})
+    {
+        ensureApp();
+        folder = programFolder.isEmpty() ? dir.path() : programFolder;
+        window = std::make_unique<frame::MainWindow>();
+        window->resize(1280, 900);
+        window->show();
+        app = std::make_unique<frame::Application>(window.get(), folder, QString());
+        if (programFolder.isEmpty()) {
+            flattest::makeDataSet(app->cdatapath, kRok, kPerYear);
+            flattest::copyTaskTable(folder);
+        }
+        reg::registerForms(*app);
+    }
+    ~FlatProgram()
+    {
+        // A test that stopped halfway may leave a changed detail: closing it reverts, unasked.
+        ScriptedResponder quiet(std::vector<Answer>(64, Answer::No));
+        app.reset();
+        window.reset();
+        settle();
+        frame::FormRegistry::remove(QStringLiteral("data_nav"));
+        frame::FormRegistry::remove(QStringLiteral("Data_Det"));
+        frame::FormRegistry::remove(QStringLiteral("SetYear"));
+    }
+
+    template <class T>
+    T* form() const
+    {
+        for (QMdiSubWindow* s : window->mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<T*>(s->widget()))
+                return f;
+        return nullptr;
+    }
+    // The list, opened from the menu as the user does.
+    frmData_Nav* openList()
+    {
+        app->mainMenu()->trigger(frame::MenuBar::PrehledBytu);
+        return form<frmData_Nav>();
+    }
+    xb::Row stored(qint64 recno) const
+    {
+        auto t = xb::Table::open(app->cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+        return t->read(recno);
+    }
+    xb::Value storedField(qint64 recno, const char* field) const
+    {
+        auto t = xb::Table::open(app->cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+        return t->read(recno).values[size_t(t->fieldIndex(QLatin1String(field)))];
+    }
+};
+
+frmDetail_Det* detailOf(const formbase::bnavigationform* list, size_t row = 0)
+{
+    const auto& rows = list->oarrayformdetail();
+    if (row >= rows.size())
+        return nullptr;
+    return qobject_cast<frmDetail_Det*>(rows[row].window.data());
+}
+
+// Types a value into a text box and leaves it with Enter, as the user does.
+void typeInto(QLineEdit* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->selectAll();
+    // Key by key with its text, Czech letters too.
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &release);
+    }
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+xb::Decimal dec(const char* s) { return *xb::Decimal::parse(std::string_view(s)); }
+xb::Decimal field(const frmDetail_Det* f, const char* name)
+{
+    return f->mainCursor().value(QLatin1String(name)).toDecimal();
+}
+
+// The first row of the list (in its order) whose record satisfies `pred`; its record number.
+qint64 findRow(frmData_Nav* list, const std::function<bool(const xb::Cursor&)>& pred)
+{
+    xb::Cursor& c = list->mainCursor();
+    for (c.goTop(); !c.eof(); c.skip(1))
+        if (pred(c))
+            return c.recNo();
+    return 0;
+}
+
+qint64 openDetailOn(frmData_Nav* list, qint64 recno)
+{
+    list->refreshgridu(recno);
+    list->cmdDetail->click();
+    return recno;
+}
+
+class FlatForms : public ::testing::Test
+{
+protected:
+    FlatProgram program;
+};
+
+TEST_F(FlatForms, ListShowsTheWorkingYearInStreetOrder)
+{
+    frmData_Nav* list = program.openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->caption(), u("Přehled bytů a nájemců"));
+    EXPECT_EQ(list->rok(), kRok);
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    ASSERT_EQ(model->rowCount(), kPerYear);
+    QStringList streets;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const qint64 recno = model->recordAt(row);
+        EXPECT_EQ(program.storedField(recno, "rok").toDecimal(), xb::Decimal(kRok));
+        const QString s = model->data(model->index(row, frmData_Nav::colUlice)).toString().trimmed();
+        if (streets.isEmpty() || streets.last() != s)
+            streets << s;
+    }
+    // Czech order: C before Č, H before CH, Ř after R, Š after S, Ž last.
+    EXPECT_EQ(streets, (QStringList{u("Arnoldova"), u("Bratislavská"), u("Cihlářská"), u("Čechova"), u("Horní"),
+                                    u("Chodská"), u("Ibsenova"), u("Nerudova"), u("Řeznická"), u("Šafaříkova"),
+                                    u("Údolní"), u("Žižkova")}));
+    // The key column puts the four parts together as stored.
+    const qint64 first = model->recordAt(0);
+    auto part = [&](const char* f) { return program.storedField(first, f).toString(); };
+    EXPECT_EQ(frmData_Nav::klicText(model->index(0, frmData_Nav::colKlic)),
+              part("ko") + "-" + part("kc") + "-" + part("cp") + "-" + part("cb"));
+}
+
+TEST_F(FlatForms, MissingMmrTableOpensNoDetail)
+{
+    ASSERT_TRUE(QFile::remove(program.app->cdatapath + QStringLiteral("MMR2009.DBF")));
+    frmData_Nav* list = program.openList();
+    ASSERT_NE(list, nullptr);
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    list->cmdPridat->click();
+    ASSERT_EQ(r.boxes().size(), 2);
+    for (const frame::ShownMessage& m : r.boxes()) {
+        EXPECT_EQ(m.text, u("Soubor: ") + program.app->cdatapath + u("MMR2009.DBF nebyl nalezen!"));
+        EXPECT_EQ(m.title, u("Chyba"));
+        EXPECT_TRUE(m.beeped);
+    }
+    EXPECT_EQ(list->detailCount(), 0);
+    EXPECT_FALSE(list->novy);
+    EXPECT_TRUE(list->cmdPridat->isEnabled());
+    EXPECT_EQ(program.window->mdiArea()->subWindowList().size(), 1);
+    // Nothing was appended for the refused new flat.
+    auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+    EXPECT_EQ(t->recordCount(), 2 * kPerYear);
+}
+
+TEST_F(FlatForms, ChangedRentRecomputesAndOkSaves)
+{
+    frmData_Nav* list = program.openList();
+    const qint64 recno = findRow(list, [](const xb::Cursor& c) {
+        return !c.value(QStringLiteral("vazbammr")).toString().trimmed().isEmpty() &&
+               !c.value(QStringLiteral("bytnizkval")).toBool();
+    });
+    ASSERT_GT(recno, 0);
+    openDetailOn(list, recno);
+    frmDetail_Det* d = detailOf(list);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->caption(), u("Detail  [Záznam číslo: %1]").arg(recno));
+    ScriptedResponder r;
+
+    typeInto(d->control(QStringLiteral("podlplocha")), QStringLiteral("25.49"));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("600"));
+    EXPECT_EQ(field(d, "aktnajem"), dec("23.54"));
+    EXPECT_EQ(field(d, "mp"), dec("59.7"));
+    EXPECT_EQ(field(d, "nsazba"), dec("37.59"));
+    EXPECT_EQ(field(d, "nnajem"), dec("958.16"));
+    EXPECT_EQ(d->control(QStringLiteral("nnajem"))->text().trimmed(), QStringLiteral("958.16"));
+    // Nothing is written before OK.
+    EXPECT_NE(program.storedField(recno, "nnajem").toDecimal(), dec("958.16"));
+
+    // A rent of 0 leaves the results as they were.
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("0"));
+    EXPECT_EQ(field(d, "nnajem"), dec("958.16"));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("600"));
+    typeInto(d->control(QStringLiteral("ab_ulice")), u("Alšova"));
+
+    QPointer<frmDetail_Det> alive(d);
+    d->cmdOK->click();
+    settle();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(r.unanswered().isEmpty());
+    EXPECT_EQ(program.storedField(recno, "nnajem").toDecimal(), dec("958.16"));
+    EXPECT_EQ(program.storedField(recno, "mesnajem").toDecimal(), dec("600.00"));
+    EXPECT_EQ(list->detailCount(), 0);
+    // The list is on the saved flat and shows its new street, first in the Czech order.
+    EXPECT_EQ(list->mainCursor().recNo(), recno);
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    EXPECT_EQ(model->recordAt(0), recno);
+    EXPECT_EQ(model->data(model->index(0, frmData_Nav::colUlice)).toString().trimmed(), u("Alšova"));
+}
+
+TEST_F(FlatForms, QualityFlagRefreshesTheTargetOfAnAssignedFlat)
+{
+    frmData_Nav* list = program.openList();
+    auto assigned = [](bool yes) {
+        return [yes](const xb::Cursor& c) {
+            return c.value(QStringLiteral("vazbammr")).toString().trimmed().isEmpty() != yes &&
+                   !c.value(QStringLiteral("bytnizkval")).toBool();
+        };
+    };
+    const qint64 flat = findRow(list, assigned(true));
+    const qint64 loose = findRow(list, assigned(false));
+    ScriptedResponder r;
+
+    openDetailOn(list, flat);
+    frmDetail_Det* d = detailOf(list);
+    auto* kval = d->findChild<formbase::b_checkbox*>(QStringLiteral("chkBytnizkval"));
+    ASSERT_NE(kval, nullptr);
+    typeInto(d->control(QStringLiteral("podlplocha")), QStringLiteral("25.49"));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("600"));
+    kval->click();
+    EXPECT_EQ(field(d, "cn"), dec("50.00"));
+    EXPECT_EQ(field(d, "mp"), dec("45.7"));
+    EXPECT_EQ(field(d, "nnajem"), dec("874.30"));
+    // A link whose MMR row is gone: the wait window, and the target 0.
+    d->mainCursor().replace(QStringLiteral("vazbammr"), xb::Value(QStringLiteral("999")));
+    kval->click();
+    EXPECT_EQ(field(d, "cn"), dec("0"));
+    EXPECT_EQ(field(d, "mp"), dec("0"));
+    EXPECT_GT(field(d, "aktnajem"), dec("0"));
+    ASSERT_FALSE(r.shown().isEmpty());
+    EXPECT_EQ(r.shown().last().kind, frame::ShownMessage::Kind::Wait);
+    EXPECT_EQ(r.shown().last().text, u("Nedohledán záznam v tabulce sazeb"));
+    d->restore();
+    d->cmdZpet->click();
+    settle();
+
+    // Not assigned: the flag changes nothing else.
+    openDetailOn(list, loose);
+    d = detailOf(list);
+    kval = d->findChild<formbase::b_checkbox*>(QStringLiteral("chkBytnizkval"));
+    const xb::Decimal cn = field(d, "cn"), mp = field(d, "mp"), akt = field(d, "aktnajem");
+    kval->click();
+    EXPECT_TRUE(d->mainCursor().value(QStringLiteral("bytnizkval")).toBool());
+    EXPECT_EQ(field(d, "cn"), cn);
+    EXPECT_EQ(field(d, "mp"), mp);
+    EXPECT_EQ(field(d, "aktnajem"), akt);
+    d->restore();
+}
+
+TEST_F(FlatForms, NewFlatGetsTheWorkingYearAndAFreshId)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    list->cmdPridat->click();
+    frmDetail_Det* d = detailOf(list);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(list->novy);
+    EXPECT_FALSE(list->cmdPridat->isEnabled());
+    EXPECT_EQ(d->caption(), u("Detail  [Nový záznam]"));
+    EXPECT_FALSE(d->cmdZrusit->isVisible());
+    EXPECT_EQ(field(d, "rok"), xb::Decimal(kRok));
+    typeInto(d->control(QStringLiteral("ab_ulice")), u("Arnoldova"));
+
+    d->cmdPouzit->click();
+    const qint64 recno = d->mainCursor().recNo();
+    ASSERT_GT(recno, 2 * kPerYear);
+    EXPECT_EQ(d->caption(), u("Detail  [Záznam číslo: %1]").arg(recno));
+    EXPECT_TRUE(d->cmdZrusit->isVisibleTo(d));
+    EXPECT_FALSE(list->novy);
+    EXPECT_TRUE(list->cmdPridat->isEnabled());
+    EXPECT_EQ(list->oarrayformdetail()[0].recno, recno);
+    EXPECT_EQ(program.storedField(recno, "rok").toDecimal(), xb::Decimal(kRok));
+    const QString idc = program.storedField(recno, "idc").toString().trimmed();
+    EXPECT_EQ(idc.size(), 10);
+    for (qint64 i = 1; i < recno; ++i)
+        EXPECT_NE(program.storedField(i, "idc").toString().trimmed(), idc);
+    EXPECT_EQ(list->grdNavigace->cursorModel()->rowCount(), kPerYear + 1);
+
+    d->cmdOK->click();
+    settle();
+    EXPECT_EQ(list->detailCount(), 0);
+    EXPECT_EQ(list->mainCursor().recNo(), recno);
+}
+
+// "Zpět", "Zrušit", the close box and the previous/next buttons against the list's registry.
+TEST_F(FlatForms, ButtonsKeepTheListRight)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    xb::Cursor& c = list->mainCursor();
+    c.goTop();
+    const qint64 first = c.recNo();
+    c.skip(1);
+    const qint64 second = c.recNo();
+
+    // Unchanged: "Zpět" closes without a question.
+    openDetailOn(list, first);
+    detailOf(list)->cmdZpet->click();
+    settle();
+    EXPECT_TRUE(r.boxes().isEmpty());
+    EXPECT_EQ(list->detailCount(), 0);
+
+    // Changed: the question; No reverts.
+    openDetailOn(list, first);
+    typeInto(detailOf(list)->control(QStringLiteral("udaj1")), QStringLiteral("X1"));
+    r.addAnswers({Answer::No});
+    detailOf(list)->cmdZpet->click();
+    settle();
+    ASSERT_EQ(r.boxes().size(), 1);
+    EXPECT_EQ(r.boxes()[0].text, u("Chcete nejdříve uložit změny?"));
+    EXPECT_EQ(r.boxes()[0].buttons, frame::Buttons::YesNoCancel);
+    EXPECT_EQ(list->detailCount(), 0);
+    EXPECT_TRUE(program.storedField(first, "udaj1").toString().trimmed().isEmpty());
+
+    // A new-record window stays registered under 0 while an existing one closes by "Zpět".
+    openDetailOn(list, first);
+    list->cmdPridat->click();
+    ASSERT_EQ(list->detailCount(), 2);
+    detailOf(list, 0)->cmdZpet->click();
+    settle();
+    EXPECT_EQ(list->detailCount(), 1);
+    EXPECT_TRUE(list->novy);
+    EXPECT_FALSE(list->cmdPridat->isEnabled());
+    // Its close box: the year filled in makes the new flat one to ask about; No drops it and the
+    // list enables "Přidat" again.
+    QPointer<frmDetail_Det> nw(detailOf(list, 0));
+    r.addAnswers({Answer::No});
+    qobject_cast<QMdiSubWindow*>(nw->parentWidget())->close();
+    settle();
+    EXPECT_TRUE(nw.isNull());
+    EXPECT_EQ(r.boxes().last().text, u("Chcete nejdříve uložit změny?"));
+    EXPECT_EQ(list->detailCount(), 0);
+    EXPECT_FALSE(list->novy);
+    EXPECT_TRUE(list->cmdPridat->isEnabled());
+
+    // Next: the window of the second flat replaces the first one; previous on the first beeps.
+    openDetailOn(list, first);
+    QPointer<frmDetail_Det> one(detailOf(list));
+    one->findChild<QPushButton*>(QStringLiteral("cmdDalsi"))->click();
+    settle();
+    EXPECT_TRUE(one.isNull());
+    ASSERT_EQ(list->detailCount(), 1);
+    EXPECT_EQ(list->oarrayformdetail()[0].recno, second);
+    EXPECT_EQ(detailOf(list)->mainCursor().recNo(), second);
+    QPointer<frmDetail_Det> two(detailOf(list));
+    two->findChild<QPushButton*>(QStringLiteral("cmdPredchozi"))->click();
+    settle();
+    two = detailOf(list);
+    const int beeps = r.beeps();
+    two->findChild<QPushButton*>(QStringLiteral("cmdPredchozi"))->click();
+    settle();
+    EXPECT_EQ(r.beeps(), beeps + 1);
+    EXPECT_FALSE(two.isNull());
+    EXPECT_EQ(two->mainCursor().recNo(), first);
+
+    // Changed before moving: Cancel stays on the flat.
+    typeInto(two->control(QStringLiteral("udaj2")), QStringLiteral("Y"));
+    r.addAnswers({Answer::Cancel});
+    two->findChild<QPushButton*>(QStringLiteral("cmdDalsi"))->click();
+    settle();
+    EXPECT_FALSE(two.isNull());
+    EXPECT_TRUE(two->datachanged());
+    two->restore();
+
+    // "Zrušit" and Yes: the flat leaves the list, the window closes.
+    const int rows = list->grdNavigace->cursorModel()->rowCount();
+    r.addAnswers({Answer::Yes});
+    two->cmdZrusit->click();
+    settle();
+    EXPECT_TRUE(two.isNull());
+    EXPECT_EQ(list->detailCount(), 0);
+    EXPECT_EQ(list->grdNavigace->cursorModel()->rowCount(), rows - 1);
+    EXPECT_TRUE(program.stored(first).deleted);
+    EXPECT_TRUE(r.unanswered().isEmpty());
+}
+
+TEST_F(FlatForms, ActivePageIsRemembered)
+{
+    frmData_Nav* list = program.openList();
+    auto page = [&](const char* stored) {
+        if (stored)
+            program.app->SaveToIni(QString::fromLatin1(stored), QStringLiteral("ActivePage"),
+                                   QStringLiteral("AktivniZalozka"));
+        list->cmdDetail->click();
+        frmDetail_Det* d = detailOf(list);
+        const int shown = d->pgfDetail->currentIndex() + 1;
+        EXPECT_EQ(d->aktpage, shown);
+        return shown;
+    };
+    const struct
+    {
+        const char* stored;
+        int shown;
+    } cases[] = {{"2", 2}, {"3", 3}, {"4", 3}, {"0", 1}, {"x", 1}, {"5", 1}};
+    ScriptedResponder r;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(page(c.stored), c.shown);
+        detailOf(list)->cmdZpet->click();
+        settle();
+    }
+    // The page the window is closed on is saved as one digit.
+    EXPECT_EQ(page(nullptr), 1);
+    detailOf(list)->pgfDetail->setCurrentIndex(1);
+    detailOf(list)->cmdZpet->click();
+    settle();
+    EXPECT_EQ(program.app->ReadFromIni(QString(), QStringLiteral("ActivePage"), QStringLiteral("AktivniZalozka")),
+              QStringLiteral("2"));
+    EXPECT_EQ(page(nullptr), 2);
+}
+
+TEST_F(FlatForms, CategoryZeroShowsBlankAndIsWrittenOnlyWhenPicked)
+{
+    frmData_Nav* list = program.openList();
+    const qint64 recno =
+        findRow(list, [](const xb::Cursor& c) { return c.value(QStringLiteral("kat")).toDecimal().isZero(); });
+    ASSERT_GT(recno, 0);
+    ScriptedResponder r;
+    openDetailOn(list, recno);
+    frmDetail_Det* d = detailOf(list);
+    auto* kat = d->findChild<formbase::b_combobox*>(QStringLiteral("cboKat"));
+    ASSERT_NE(kat, nullptr);
+    EXPECT_EQ(kat->currentIndex(), -1);
+    EXPECT_TRUE(kat->currentText().isEmpty());
+    EXPECT_FALSE(d->datachanged());
+    kat->setCurrentIndex(2);
+    emit kat->activated(2);
+    EXPECT_EQ(field(d, "kat"), xb::Decimal(3));
+    d->cmdOK->click();
+    settle();
+    EXPECT_EQ(program.storedField(recno, "kat").toDecimal(), xb::Decimal(3));
+}
+
+TEST_F(FlatForms, AddressButtons)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    frmDetail_Det* d = detailOf(list);
+    xb::Cursor& c = d->mainCursor();
+    c.replace({{QStringLiteral("p1_adr1"), xb::Value(u("Nájemce"))},
+               {QStringLiteral("p1_adr2"), xb::Value(u("k rukám"))},
+               {QStringLiteral("p1_psc"), xb::Value(QStringLiteral("60200"))},
+               {QStringLiteral("p2_adr1"), xb::Value(u("Manželka"))},
+               {QStringLiteral("p2_adr2"), xb::Value(u("druhá"))}});
+    auto text = [&](const char* f) { return c.value(QLatin1String(f)).toString().trimmed(); };
+
+    d->findChild<QToolButton*>(QStringLiteral("cmdAdresaBytu1"))->click();
+    EXPECT_EQ(text("p1_ulice"), text("ab_ulice"));
+    EXPECT_EQ(text("p1_cp"), text("ab_cp"));
+    EXPECT_EQ(text("p1_co"), text("ab_co"));
+    EXPECT_EQ(text("p1_obec"), text("ab_obec"));
+    EXPECT_EQ(text("p1_psc"), QStringLiteral("60200"));
+    EXPECT_EQ(text("p1_adr1"), u("Nájemce"));
+    EXPECT_EQ(d->control(QStringLiteral("p1_obec"))->text().trimmed(), text("ab_obec"));
+
+    // Addressee 1 to 2: street, numbers, postcode and municipality; not the two name lines.
+    d->findChild<QToolButton*>(QStringLiteral("cmdAdresaPrijemce2"))->click();
+    for (const char* f : {"ulice", "cp", "co", "psc", "obec"})
+        EXPECT_EQ(text((QByteArray("p2_") + f).constData()), text((QByteArray("p1_") + f).constData())) << f;
+    EXPECT_EQ(text("p2_adr1"), u("Manželka"));
+    EXPECT_EQ(text("p2_adr2"), u("druhá"));
+
+    c.replace(QStringLiteral("p2_ulice"), xb::Value(u("Jiná")));
+    d->findChild<QToolButton*>(QStringLiteral("cmdAdresaPrijemce1"))->click();
+    EXPECT_EQ(text("p1_ulice"), u("Jiná"));
+    EXPECT_EQ(text("p1_adr2"), u("k rukám"));
+
+    d->findChild<QToolButton*>(QStringLiteral("cmdAdresaBytu2"))->click();
+    EXPECT_EQ(text("p2_ulice"), text("ab_ulice"));
+    d->restore();
+}
+
+TEST_F(FlatForms, TwoSessionsOnOneFlat)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    frmDetail_Det* a = detailOf(list);
+    const qint64 recno = a->mainCursor().recNo();
+    typeInto(a->control(QStringLiteral("udaj1")), QStringLiteral("A"));
+    EXPECT_TRUE(a->datachanged());
+
+    // A second window on the same flat, as from another list.
+    frame::TaskForm* other = frame::FormRegistry::create(
+        QStringLiteral("Data_Det"), {QVariant::fromValue<QObject*>(nullptr), QVariant(recno), QStringLiteral("_X"),
+                                     QVariant(false), QVariant(false)});
+    ASSERT_NE(other, nullptr);
+    auto* b = qobject_cast<frmDetail_Det*>(other->formWidget());
+    b->session().settings().lockRetryMs = 200;
+    other->showModeless();
+    typeInto(b->control(QStringLiteral("mesnajem")), QStringLiteral("777"));
+    ASSERT_EQ(r.boxes().size(), 1);
+    EXPECT_EQ(r.boxes()[0].text, u("Se záznamem právě pracuje jiný uživatel v síti."));
+    EXPECT_EQ(r.boxes()[0].title, u("Výstraha"));
+    EXPECT_FALSE(b->datachanged());
+    EXPECT_NE(field(b, "mesnajem"), dec("777"));
+    b->cmdZpet->click();
+
+    a->cmdOK->click();
+    settle();
+    EXPECT_EQ(program.storedField(recno, "udaj1").toString().trimmed(), QStringLiteral("A"));
+}
+
+// The second process: the flat detail of the program folder in MORVADEL_FLAT_PROGRAM on its
+// record MORVADEL_FLAT_RECORD, with a changed free item, until its standard input closes.
+TEST(DISABLED_FlatEditor, Hold)
+{
+    FlatProgram program(qEnvironmentVariable("MORVADEL_FLAT_PROGRAM"));
+    ScriptedResponder r;
+    frame::TaskForm* form = frame::FormRegistry::create(
+        QStringLiteral("Data_Det"), {QVariant::fromValue<QObject*>(nullptr),
+                                     QVariant(qEnvironmentVariable("MORVADEL_FLAT_RECORD").toLongLong()),
+                                     QStringLiteral("_P"), QVariant(false), QVariant(false)});
+    ASSERT_NE(form, nullptr);
+    form->showModeless();
+    auto* d = qobject_cast<frmDetail_Det*>(form->formWidget());
+    typeInto(d->control(QStringLiteral("udaj3")), QStringLiteral("B"));
+    fputs(d->datachanged() ? "editing\n" : "failed\n", stdout);
+    fflush(stdout);
+    char buf[16];
+    while (fgets(buf, sizeof buf, stdin)) {
+    }
+    d->cmdOK->click();
+}
+
+TEST_F(FlatForms, TwoProcessesOnOneFlat)
+{
+    frmData_Nav* list = program.openList();
+    const qint64 recno = list->mainCursor().recNo();
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MORVADEL_FLAT_PROGRAM"), program.folder);
+    env.insert(QStringLiteral("MORVADEL_FLAT_RECORD"), QString::number(recno));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    editor.setProcessEnvironment(env);
+    editor.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=DISABLED_FlatEditor.*")});
+    ASSERT_TRUE(editor.waitForStarted());
+    QByteArray out;
+    while (!out.contains("editing") && !out.contains("failed") && editor.waitForReadyRead(10000))
+        out += editor.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("editing")) << out.constData();
+
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    frmDetail_Det* d = detailOf(list);
+    d->session().settings().lockRetryMs = 300;
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("1234"));
+    ASSERT_EQ(r.boxes().size(), 1);
+    EXPECT_EQ(r.boxes()[0].text, u("Se záznamem právě pracuje jiný uživatel v síti."));
+    EXPECT_FALSE(d->datachanged());
+
+    // Once the other user has saved, the flat can be changed here and keeps the other's change.
+    editor.closeWriteChannel();
+    ASSERT_TRUE(editor.waitForFinished(10000));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("1234"));
+    EXPECT_TRUE(d->datachanged());
+    d->cmdOK->click();
+    settle();
+    EXPECT_EQ(program.storedField(recno, "mesnajem").toDecimal(), dec("1234.00"));
+    EXPECT_EQ(program.storedField(recno, "udaj3").toString().trimmed(), QStringLiteral("B"));
+}
+
+} // namespace
