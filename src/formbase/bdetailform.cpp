@@ -5,6 +5,7 @@
 
 #include "xbase/cursor.h"
 
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 
 namespace formbase {
@@ -240,6 +241,17 @@ void bdetailform::reject()
         return;
     }
     runSlot(*this, QStringLiteral("bdetailform.reject"), __LINE__, [this] { zpet(); });
+}
+
+void bdetailform::keyPressEvent(QKeyEvent* e)
+{
+    // "Zpět" is the cancel button, also for a window in the main window's area.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isOpen()) {
+        e->accept();
+        runSlot(*this, QStringLiteral("bdetailform.keypress"), __LINE__, [this] { zpet(); });
+        return;
+    }
+    beditform::keyPressEvent(e);
 }
 
 ErrorResult bdetailform::Error(int number, const QString& method, int line, const QString& message)

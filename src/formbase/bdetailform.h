@@ -76,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     // Esc is "Zpět".
     void reject() override;
+    void keyPressEvent(QKeyEvent* e) override;
 
     // Steps 2 to 7 of opening, after the record-edit form's own Init.
     bool initDetail();
