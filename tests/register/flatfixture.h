@@ -10,6 +10,7 @@
 #include "xbase/table.h"
 #include "xbase/value.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,17 @@
 
 namespace flattest {
 
-inline QString tableNew() { return QStringLiteral(MORVADEL_PROGRAM_DIR "/TABLENEW/"); }
+// The build's program folder: given to the tests, beside bench/ for the benchmarks.
+inline QString programDir()
+{
+#ifdef MORVADEL_PROGRAM_DIR
+    return QStringLiteral(MORVADEL_PROGRAM_DIR);
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../program");
+#endif
+}
+
+inline QString tableNew() { return programDir() + QStringLiteral("/TABLENEW/"); }
 
 // Copies every file of TABLENEW into folder (made when missing), writable.
 inline bool copyTableNew(const QString& folder)
@@ -41,7 +52,7 @@ inline bool copyTaskTable(const QString& programFolder)
 {
     const QString to = QDir(programFolder).filePath(QStringLiteral("ULOHY.DBF"));
     QFile::remove(to);
-    if (!QFile::copy(QStringLiteral(MORVADEL_PROGRAM_DIR "/ULOHY.DBF"), to))
+    if (!QFile::copy(programDir() + QStringLiteral("/ULOHY.DBF"), to))
         return false;
     return QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
