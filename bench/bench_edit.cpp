@@ -113,4 +113,27 @@ static void BM_Append100kRows8Tags(benchmark::State& state)
 }
 BENCHMARK(BM_Append100kRows8Tags)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Table::reindex: the eight tags above (a candidate and CZECH composite keys) over 1,000,000 rows.
+static void BM_Reindex8Tags1MRows(benchmark::State& state)
+{
+    const int rows = 1000000;
+    QTemporaryDir dir;
+    const QString path = makeData(dir, 0);
+    auto t = Table::open(path, OpenMode::Exclusive);
+    {
+        DbfTable& dbf = t->dbf();
+        QByteArray rec = dbf.blankRecord();
+        for (int i = 1; i <= rows; ++i) {
+            const Row r = dataRow(*t, i);
+            for (int f = 0; f < int(r.values.size()); ++f)
+                dbf.setValue(rec.data(), f, r.values[size_t(f)]);
+            dbf.appendRecord(rec.constData());
+        }
+    }
+    for (auto _ : state)
+        t->reindex();
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_Reindex8Tags1MRows)->Unit(benchmark::kSecond)->Iterations(1);
+
 BENCHMARK_MAIN();

@@ -185,6 +185,7 @@ private:
     bool normalizeForward(Path& path);
     bool stepForward(Path& path);
     bool stepBackward(Path& path);
+    void checkDown(const CdxNode* n, size_t depth) const;
     std::optional<CdxEntry> entryAt(const Path& path) const;
     void touch(CdxNode* n);
     void updateMax(Path& path, int level);

@@ -118,12 +118,9 @@ bool CdxTag::normalizeForward(Path& path)
         while (!n->leaf) {
             n = node(n->children[path.back().index]);
             path.push_back({n, 0});
-            if (!n->leaf && n->size() == 0)
-                return false;
+            checkDown(n, path.size());
         }
         path.back().index = 0;
-        if (path.size() > MaxDepth)
-            return false;
     }
     return true;
 }
@@ -149,11 +146,20 @@ bool CdxTag::stepBackward(Path& path)
         while (!n->leaf) {
             n = node(n->children[path.back().index]);
             path.push_back({n, n->size() - 1});
+            checkDown(n, path.size());
         }
-        if (path.size() > MaxDepth)
-            return false;
     }
     return true;
+}
+
+// A step down a walk: an interior page without entries or a path deeper than any tree can be
+// only comes from a damaged file.
+void CdxTag::checkDown(const CdxNode* n, size_t depth) const
+{
+    if (depth > MaxDepth)
+        throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+    if (!n->leaf && n->size() == 0)
+        throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (prázdný vnitřní uzel tagu %1).").arg(m_def.name));
 }
 
 std::optional<CdxEntry> CdxTag::entryAt(const Path& path) const
@@ -301,7 +307,12 @@ std::vector<CdxEntry> CdxTag::entries()
     Path p = descend(Target{"", 0, -1});
     if (!normalizeForward(p))
         return out;
+    // No page holds more than one entry per byte of its leaf area: a walk that yields more
+    // keys than the file has room for goes round pages a damaged tree names several times.
+    const qint64 room = m_index->m_fileSize / CdxPage * CdxLeafArea;
     do {
+        if (qint64(out.size()) >= room)
+            throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
         out.push_back(*entryAt(p));
     } while (stepForward(p));
     return out;

@@ -22,7 +22,7 @@ public:
     void fillDefaults(Table& table, Row& row) override;
     void validate(Table& table, const Row& row, const Row* stored) override;
     // For the table layer when it marks a row deleted: the container's delete trigger.
-    void checkDelete(Table& table, const Row& row);
+    void checkDelete(Table& table, const Row& row) override;
 
     const DbcTable& definition() const { return m_def; }
 

@@ -544,7 +544,9 @@ Cursor& Query::into(const QString& aliasIn, bool readOnly)
 
     if (!d->order.empty()) {
         std::vector<std::pair<size_t, bool>> keys;
-        for (const auto& [name, desc] : d->order) {
+        for (const auto& entry : d->order) {
+            const QString& name = entry.first;
+            const bool desc = entry.second;
             auto it = std::find_if(defs.begin(), defs.end(), [&](const ColumnDef& c) { return c.name == name; });
             if (it == defs.end())
                 throw Error(err::FieldNotFound, QStringLiteral("Sloupec %1 ve výsledku dotazu neexistuje.").arg(name));

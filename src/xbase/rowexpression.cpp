@@ -4,6 +4,8 @@
 #include "expr.h"
 #include "tablekeys.h"
 
+#include <algorithm>
+
 namespace xb {
 
 namespace {
@@ -17,7 +19,10 @@ public:
     {
         if (!alias.isEmpty() && alias.compare(m_table.name(), Qt::CaseInsensitive) != 0)
             return -1;
-        return m_table.fieldIndex(name.toString());
+        const int h = m_table.fieldIndex(name.toString());
+        if (h >= 0 && std::find(m_used.begin(), m_used.end(), h) == m_used.end())
+            m_used.push_back(h);
+        return h;
     }
     Value::Type fieldType(int handle) const override { return m_table.field(handle).valueType(); }
     int fieldWidth(int handle) const override { return m_table.field(handle).width; }
@@ -31,9 +36,11 @@ public:
         m_row = row;
         m_recno = recno;
     }
+    const std::vector<int>& used() const { return m_used; }
 
 private:
     Table& m_table;
+    mutable std::vector<int> m_used; // fields the compiled expression reads
     mutable const Row* m_row = nullptr;
     mutable qint64 m_recno = 0;
 };
@@ -56,6 +63,7 @@ public:
         return m_expr.eval(m_ctx);
     }
     Value::Type resultType() const override { return m_type; }
+    const std::vector<int>& fields() const override { return m_ctx.used(); }
 
 private:
     RowContext m_ctx;

@@ -855,6 +855,9 @@ void Table::reindex()
     d->requireWritable();
     if (d->mode != OpenMode::Exclusive)
         throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->name));
+    // The rebuilt index reaches the file at once; the records of an open transaction do not.
+    if (inTransaction())
+        throw Error(err::NotSupported, QStringLiteral("Indexy nelze přebudovat během transakce."));
     if (d->keys)
         d->keys->rebuildAll();
 }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 
 namespace xb {
 
@@ -152,20 +154,79 @@ KeyChanges TableKeys::changes(const Row* old, const Row* row, qint64 recno, bool
     return out;
 }
 
-std::vector<CdxEntry> TableKeys::allEntries(const Compiled& c)
+std::vector<CdxKeyList> TableKeys::collect(const std::vector<const Compiled*>& tags)
 {
-    std::vector<CdxEntry> out;
-    const qint64 n = m_table.recordCount();
-    for (qint64 r = 1; r <= n; ++r) {
-        const Row row = m_table.read(r);
-        if (c.forClause) {
-            const Value v = c.forClause->eval(row, r);
-            if (v.isNull() || !v.toBool())
-                continue;
-        }
-        out.push_back(CdxEntry{encodeKey(c.key->eval(row, r), c.spec), quint32(r)});
+    // One pass over the records for every tag; only the fields some expression reads are decoded.
+    std::vector<int> fields;
+    for (const Compiled* c : tags) {
+        for (int f : c->key->fields())
+            fields.push_back(f);
+        if (c->forClause)
+            for (int f : c->forClause->fields())
+                fields.push_back(f);
     }
-    return out;
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+
+    const qint64 n = m_table.recordCount();
+    std::vector<CdxKeyList> lists;
+    for (const Compiled* c : tags) {
+        lists.emplace_back(c->tag->keyLength());
+        lists.back().keys.reserve(size_t(n) * size_t(c->tag->keyLength()));
+        lists.back().recnos.reserve(size_t(n));
+    }
+    if (n == 0)
+        return lists;
+    Row row = m_table.blankRow();
+    DbfTable::Scanner scan(m_dbf, 1, quint32(n));
+    while (const char* rec = scan.next()) {
+        const qint64 r = scan.recno();
+        for (int f : fields)
+            row.values[size_t(f)] = m_dbf.value(rec, f);
+        row.deleted = DbfTable::isDeleted(rec);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const Compiled& c = *tags[i];
+            if (c.forClause) {
+                const Value v = c.forClause->eval(row, r);
+                if (v.isNull() || !v.toBool())
+                    continue;
+            }
+            lists[i].add(encodeKey(c.key->eval(row, r), c.spec), quint32(r));
+        }
+    }
+    return lists;
+}
+
+// A unique tag keeps the first record of each key; a candidate tag refuses a key held twice.
+void TableKeys::dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const
+{
+    if (!def.unique && !def.candidate)
+        return;
+    const size_t kl = size_t(list.keyLength);
+    const char* base = list.keys.data();
+    std::vector<quint32> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const int c = std::memcmp(base + a * kl, base + b * kl, kl);
+        return c < 0 || (c == 0 && list.recnos[a] < list.recnos[b]);
+    });
+    CdxKeyList kept(list.keyLength);
+    kept.keys.reserve(list.keys.size());
+    kept.recnos.reserve(list.size());
+    const char* prev = nullptr;
+    for (quint32 i : order) {
+        const char* k = base + i * kl;
+        if (prev && std::memcmp(prev, k, kl) == 0) {
+            if (def.candidate)
+                throw Error(err::UniquenessViolated,
+                            QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(def.name, m_table.name()));
+            continue;
+        }
+        kept.keys.insert(kept.keys.end(), k, k + kl);
+        kept.recnos.push_back(list.recnos[i]);
+        prev = k;
+    }
+    list = std::move(kept);
 }
 
 // In a unique (not candidate) tag only the first record of each key is kept; when it goes,
@@ -235,7 +296,14 @@ void TableKeys::addTag(const TagDefinition& def)
     std::unique_ptr<RowExpression> forClause;
     if (!def.forExpression.trimmed().isEmpty())
         forClause = RowExpression::compile(def.forExpression, m_table);
-    const Row blank = m_table.blankRow();
+    // Key widths come from a record of empty values that are not null: a null has no width.
+    QByteArray emptyRecord = m_dbf.blankRecord();
+    for (const FieldDef& f : m_dbf.fields())
+        if (f.system())
+            std::memset(emptyRecord.data() + f.offset, 0, size_t(f.width));
+    Row blank = m_table.blankRow();
+    for (size_t i = 0; i < blank.values.size(); ++i)
+        blank.values[i] = m_dbf.value(emptyRecord.constData(), int(i));
     const KeyType type = keyTypeOf(def.keyExpression, m_table, key->resultType());
     const Collation* coll = Collation::find(def.collation, m_dbf.codePage().number());
     if (!coll)
@@ -255,7 +323,14 @@ void TableKeys::addTag(const TagDefinition& def)
     case KeyType::Logical: length = 1; break;
     default: length = 8; break;
     }
+    // A key over a field that allows null carries the null prefix byte, as the runtime's tags do.
+    bool nullable = false;
+    for (int f : key->fields())
+        nullable = nullable || m_table.field(f).nullable();
+    if (nullable)
+        ++length;
     CdxTagDef td;
+    td.nullable = nullable;
     td.name = def.name.toUpper();
     td.keyExpression = def.keyExpression;
     td.forExpression = def.forExpression;
@@ -270,29 +345,16 @@ void TableKeys::addTag(const TagDefinition& def)
     const Compiled* c = compiled(*tag);
     if (!c || !c->key)
         throw Error(err::TableReadOnly, c ? c->error : QStringLiteral("Index %1 nelze vytvořit.").arg(def.name));
-    std::vector<CdxEntry> entries = allEntries(*c);
-    if (def.unique || def.candidate) {
-        std::stable_sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key < b.key; });
-        std::vector<CdxEntry> kept;
-        for (auto& e : entries) {
-            if (!kept.empty() && kept.back().key == e.key) {
-                if (def.candidate) {
-                    m_cdx.removeTag(td.name);
-                    m_cdx.flush();
-                    compileAll();
-                    throw Error(err::UniquenessViolated,
-                                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(td.name, m_table.name()));
-                }
-                continue;
-            }
-            kept.push_back(std::move(e));
-        }
-        entries = std::move(kept);
+    std::vector<CdxKeyList> lists = collect({c});
+    try {
+        dropDuplicates(lists[0], td);
+    } catch (const Error&) {
+        m_cdx.removeTag(td.name);
+        m_cdx.flush();
+        compileAll();
+        throw;
     }
-    CdxKeyList list(length);
-    for (const auto& e : entries)
-        list.add(e.key, e.recno);
-    m_cdx.buildTag(tag, std::move(list));
+    m_cdx.buildTag(tag, std::move(lists[0]));
     m_cdx.flush();
 }
 
@@ -306,24 +368,19 @@ void TableKeys::removeTag(const QString& name)
 void TableKeys::rebuildAll()
 {
     std::vector<CdxTagDef> defs;
-    std::vector<CdxKeyList> lists;
     std::vector<KeyType> types;
+    std::vector<const Compiled*> tags;
     for (const auto& c : m_tags) {
         if (!c.key)
             throw Error(err::TableReadOnly, c.error);
         defs.push_back(c.tag->def());
         types.push_back(c.tag->keyType());
-        std::vector<CdxEntry> entries = allEntries(c);
-        if (c.tag->def().unique || c.tag->def().candidate) {
-            std::stable_sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key < b.key; });
-            entries.erase(std::unique(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key == b.key; }),
-                          entries.end());
-        }
-        CdxKeyList list(c.tag->keyLength());
-        for (const auto& e : entries)
-            list.add(e.key, e.recno);
-        lists.push_back(std::move(list));
+        tags.push_back(&c);
     }
+    std::vector<CdxKeyList> lists = collect(tags);
+    // Every tag is settled before the file changes: a refused candidate leaves the index as it was.
+    for (size_t i = 0; i < lists.size(); ++i)
+        dropDuplicates(lists[i], defs[i]);
     m_cdx.rewrite(defs, std::move(lists), types);
     compileAll();
 }

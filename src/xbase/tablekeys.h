@@ -31,6 +31,8 @@ public:
     virtual ~RowExpression() = default;
     virtual Value eval(const Row& row, qint64 recno) const = 0;
     virtual Value::Type resultType() const = 0;
+    // The fields of the table the expression reads (field indexes).
+    virtual const std::vector<int>& fields() const = 0;
     // Compiles over the fields of `table`. Errors as the expression compiler gives them.
     static std::unique_ptr<RowExpression> compile(const QString& text, Table& table);
 };
@@ -80,7 +82,8 @@ private:
     const Compiled* compiled(const CdxTag& tag) const;
     bool keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const;
     std::optional<CdxEntry> replacementFor(const Compiled& c, const QByteArray& key, qint64 except);
-    std::vector<CdxEntry> allEntries(const Compiled& c);
+    std::vector<CdxKeyList> collect(const std::vector<const Compiled*>& tags);
+    void dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const;
 
     Table& m_table;
     DbfTable& m_dbf;

@@ -4,6 +4,7 @@
 
 #include "xbase/cursor.h"
 #include "xbase/datasession.h"
+#include "xbase/transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +391,95 @@ TEST(CursorIndex, PackAndReindexOnAnExclusiveTable)
     EXPECT_EQ(c.value("KLIC").toString(), "r20 ");
     EXPECT_TRUE(c.seek(Value(QStringLiteral("r03")), QStringLiteral("klic")));
     EXPECT_EQ(c.recNo(), 2);
+
+    // A rebuilt index reaches the file at once, so it would hold keys of uncommitted rows.
+    s.transaction().begin();
+    c.replace("N", Value(Decimal(99)));
+    EXPECT_EQ(errorOf([&] { c.table().reindex(); }), err::NotSupported);
+    s.transaction().rollback();
+    EXPECT_EQ(tagsMismatch(c.table()), QString());
+}
+
+TEST(CursorIndex, ReindexRefusesACandidateKeyHeldTwiceAndKeepsTheFirstOfAUniqueKey)
+{
+    QTemporaryDir dir;
+    xb::TagDefinition unique = tag(QStringLiteral("U"), QStringLiteral("n"));
+    unique.unique = true;
+    const QString path = makeTable(dir.filePath(QStringLiteral("dvakrat.dbf")),
+                                   {FieldDef::make(QStringLiteral("KLIC"), 'C', 4), FieldDef::make(QStringLiteral("N"), 'N', 3)},
+                                   {{text("a"), num(1)}, {text("b"), num(2)}, {text("c"), num(2)}},
+                                   {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true), unique});
+    {
+        auto t = Table::open(path, OpenMode::Exclusive);
+        t->reindex();
+        CdxTag* u = t->tag(QStringLiteral("U"));
+        std::vector<quint32> recnos;
+        for (const CdxEntry& e : u->entries())
+            recnos.push_back(e.recno);
+        EXPECT_EQ(recnos, (std::vector<quint32>{1, 2})); // the key 2 stays with record 2
+    }
+    {
+        // Another program wrote a second "b" without keeping the index.
+        auto raw = DbfTable::open(path, DbfTable::Mode::Exclusive);
+        QByteArray rec = raw->blankRecord();
+        raw->setValue(rec.data(), 0, text("b"));
+        raw->setValue(rec.data(), 1, num(9));
+        raw->appendRecord(rec.constData());
+    }
+    const auto before = folderBytes(dir.path());
+    auto t = Table::open(path, OpenMode::Exclusive);
+    EXPECT_EQ(errorOf([&] { t->reindex(); }), err::UniquenessViolated);
+    t->close();
+    EXPECT_EQ(folderBytes(dir.path()), before);
+}
+
+TEST(CursorIndex, TagsOverNullableFieldsCarryTheNullPrefix)
+{
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.filePath(QStringLiteral("nuly.dbf")),
+                                   {FieldDef::make(QStringLiteral("JMENO"), 'C', 6, 0, FieldDef::NullableFlag),
+                                    FieldDef::make(QStringLiteral("N"), 'N', 4, 0, FieldDef::NullableFlag),
+                                    FieldDef::make(QStringLiteral("PEVNE"), 'N', 4)},
+                                   {{text("Beta"), num(2), num(1)},
+                                    {Value::null(Value::Type::Character), Value::null(Value::Type::Numeric), num(2)},
+                                    {text("Alfa"), num(1), num(3)}});
+    {
+        auto t = Table::open(path, OpenMode::Exclusive);
+        t->addTag(tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"), QStringLiteral("CZECH")));
+        t->addTag(tag(QStringLiteral("N"), QStringLiteral("n")));
+        t->addTag(tag(QStringLiteral("PEVNE"), QStringLiteral("pevne")));
+    }
+    struct Case
+    {
+        const char* tag;
+        bool nullable;
+        int keyLength;
+        std::vector<qint64> order;
+    };
+    const Case cases[] = {
+        {"JMENO", true, 13, {2, 3, 1}}, // two bytes a letter under CZECH, then the null byte
+        {"N", true, 9, {2, 3, 1}},
+        {"PEVNE", false, 8, {1, 2, 3}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        DataSession s;
+        Cursor& c = s.use(path, {}, OpenMode::Exclusive);
+        if (pass == 1)
+            c.table().reindex(); // rebuilt from the stored definitions, the option stays
+        EXPECT_EQ(tagsMismatch(c.table()), QString());
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.tag);
+            const CdxTagDef& def = c.table().tag(QString::fromLatin1(k.tag))->def();
+            EXPECT_EQ(def.nullable, k.nullable);
+            EXPECT_EQ(def.keyLength, k.keyLength);
+            c.setOrder(QString::fromLatin1(k.tag));
+            std::vector<qint64> order;
+            for (c.goTop(); !c.eof(); c.skip())
+                order.push_back(c.recNo());
+            EXPECT_EQ(order, k.order);
+        }
+        c.setOrder(QStringLiteral("N"));
+        EXPECT_TRUE(c.seek(Value::null(Value::Type::Numeric)));
+        EXPECT_EQ(c.recNo(), 2);
+    }
 }

@@ -1,5 +1,7 @@
 // Inputs the fuzzers found or kept (tests/xbase/data/fuzz): tables named dbf_*, memo files named
-// memo_*. Each goes through the readers the fuzzers drive; only xb::Error may come out.
+// memo_*, index files named cdx_*. Each goes through the readers the fuzzers drive; only xb::Error
+// may come out.
+#include "xbase/cdxindex.h"
 #include "xbase/dbftable.h"
 
 #include <QDir>
@@ -87,6 +89,49 @@ TEST(DbfFuzzCases, MemosGiveErrorsNotCrashes)
             }
         } catch (const Error& e) {
             EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+TEST(DbfFuzzCases, IndexesGiveErrorsNotCrashes)
+{
+    const QStringList names = QDir(kCases).entryList({QStringLiteral("cdx_*")}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<CdxIndex> index;
+        try {
+            index = CdxIndex::open(kCases + u'/' + name, 1250, CdxIndex::Mode::ReadOnly);
+        } catch (const Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            continue;
+        }
+        for (const auto& tag : index->tags()) {
+            SCOPED_TRACE(tag->name().toStdString());
+            const std::function<void()> walks[] = {
+                [&] { tag->verifyStructure(); },
+                [&] { tag->keyCount(); },
+                [&] { tag->entries(); },
+                [&] {
+                    int n = 0;
+                    for (auto e = tag->last(); e && n < 5000; e = tag->previous(*e), ++n) {
+                    }
+                },
+                [&] {
+                    int n = 0;
+                    for (auto e = tag->first(); e && n < 5000; e = tag->next(*e), ++n)
+                        tag->position(*e);
+                },
+                [&] { tag->seekLast({QByteArray("M"), true}); },
+                [&] { tag->at(3); },
+            };
+            for (const auto& walk : walks) {
+                try {
+                    walk();
+                } catch (const Error& e) {
+                    EXPECT_EQ(e.number(), err::CorruptIndex);
+                }
+            }
         }
     }
 }
