@@ -4,6 +4,7 @@
 
 #include "cdxnode.h"
 #include "error.h"
+#include "os/os.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -158,12 +159,11 @@ QStringList CdxIndex::tagNames() const
     return out;
 }
 
+// Pages go through pread/pwrite on the descriptor: no seek per page, and one system call each.
 QByteArray CdxIndex::readBytes(quint32 offset, int length)
 {
-    if (!m_file.seek(offset))
-        throw Error(err::WriteFailed, QStringLiteral("Chyba čtení souboru %1.").arg(m_path));
-    QByteArray b = m_file.read(length);
-    if (b.size() != length)
+    QByteArray b(length, Qt::Uninitialized);
+    if (os::readUpTo(m_file.handle(), offset, b.data(), length) != length)
         throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor %1 je zkrácen.").arg(m_path));
     return b;
 }
@@ -174,12 +174,16 @@ void CdxIndex::writeBytes(quint32 offset, const QByteArray& bytes)
         for (quint32 page = offset / CdxPage * CdxPage; page < offset + bytes.size(); page += CdxPage) {
             if (qint64(page) >= m_undoSize || m_undoPages.count(page))
                 continue;
-            m_file.seek(page);
-            m_undoPages.emplace(page, m_file.read(CdxPage));
+            QByteArray before(CdxPage, Qt::Uninitialized);
+            before.resize(os::readUpTo(m_file.handle(), page, before.data(), CdxPage));
+            m_undoPages.emplace(page, std::move(before));
         }
     }
-    if (!m_file.seek(offset) || m_file.write(bytes) != bytes.size())
-        throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1: %2").arg(m_path, m_file.errorString()));
+    try {
+        os::writeAt(m_file.handle(), offset, bytes);
+    } catch (const Error&) {
+        throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
+    }
 }
 
 quint32 CdxIndex::allocatePage()
@@ -571,8 +575,10 @@ void CdxIndex::rollbackUndo()
         return;
     m_undoOn = false;
     for (const auto& [page, bytes] : m_undoPages) {
-        m_file.seek(page);
-        m_file.write(bytes);
+        try {
+            os::writeAt(m_file.handle(), page, bytes);
+        } catch (const Error&) {
+        }
     }
     m_file.resize(m_undoSize);
     m_file.flush();

@@ -622,6 +622,7 @@ void Cursor::setFilter(std::function<bool(const Cursor&)> predicate)
 }
 
 QString Cursor::filter() const { return d->filterText; }
+bool Cursor::hasFilter() const { return d->filterExpr || d->filterFn; }
 
 bool Cursor::isVisible()
 {

@@ -95,7 +95,8 @@ public:
     // Filter, an expression over this cursor's fields (and other aliases of the session); "" clears.
     void setFilter(const QString& condition);
     void setFilter(std::function<bool(const Cursor&)> predicate);
-    QString filter() const;
+    QString filter() const; // the condition text; "" for a C++ predicate
+    bool hasFilter() const; // a condition or a predicate is set
     // Whether the current row passes the filter and the deleted setting.
     bool isVisible();
 

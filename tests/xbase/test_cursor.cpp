@@ -156,11 +156,16 @@ TEST_F(CursorTest, FiltersAndLocateSeeOnlyMatchingRows)
     EXPECT_EQ(c.recNo(), 5);
     EXPECT_FALSE(c.locate(QStringLiteral("cislo = 3"), true));
     EXPECT_TRUE(c.eof());
+    EXPECT_TRUE(c.hasFilter());
     c.setFilter([](const Cursor& cur) { return cur.value(1).toInt() == 1; });
     EXPECT_EQ(walk(c), (std::vector<QString>{"Hora"}));
+    EXPECT_TRUE(c.hasFilter()); // a predicate has no text, yet it filters
+    EXPECT_EQ(c.filter(), QString());
     c.setFilter(QString());
+    EXPECT_FALSE(c.hasFilter());
     EXPECT_EQ(c.visibleCount(), 6);
     EXPECT_EQ(errorOf([&] { c.setFilter(QStringLiteral("neznamepole = 1")); }), err::VariableNotFound);
+    EXPECT_FALSE(c.hasFilter());
 }
 
 TEST_F(CursorTest, EveryWriteKeepsEveryTagTrue)

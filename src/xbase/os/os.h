@@ -23,6 +23,8 @@ bool isRangeLockedByOther(int fd, qint64 start, qint64 length);
 // are xb::Error 1104.
 qint64 fileSize(int fd);
 QByteArray readAt(int fd, qint64 offset, qint64 size);
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file. Returns how many.
+qint64 readUpTo(int fd, qint64 offset, char* data, qint64 size);
 void writeAt(int fd, qint64 offset, const QByteArray& bytes);
 void truncate(int fd, qint64 size);
 

@@ -96,6 +96,22 @@ QByteArray readAt(int fd, qint64 offset, qint64 size)
     return b;
 }
 
+qint64 readUpTo(int fd, qint64 offset, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(err::WriteFailed, QStringLiteral("Chyba při čtení souboru."));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 void writeAt(int fd, qint64 offset, const QByteArray& bytes)
 {
     qint64 done = 0;
