@@ -231,7 +231,17 @@ void bdetailform::Destroy()
 void bdetailform::resizeEvent(QResizeEvent* e)
 {
     beditform::resizeEvent(e);
-    broadcastResized(this);
+    // Screen updates are suspended here only when they are the form's own to suspend: inside a
+    // window that the main window is maximising they are off already, and switching them back
+    // "as they were" would leave the form blank for good.
+    const bool own = !testAttribute(Qt::WA_ForceUpdatesDisabled);
+    if (own)
+        setUpdatesEnabled(false);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* r = dynamic_cast<Resizable*>(w))
+            r->setResized(true);
+    if (own)
+        setUpdatesEnabled(true);
 }
 
 void bdetailform::reject()

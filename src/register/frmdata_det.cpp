@@ -9,14 +9,17 @@
 #include "xbase/expr.h"
 #include "xbase/query.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -55,10 +58,69 @@ private:
     std::function<void()> m_beforePopup;
 };
 
-// Text of at most n characters; the blanks a stored value is padded with do not count.
-QValidator* textUpTo(int n, QObject* parent)
+// Text of at most n characters. A stored value comes padded with blanks to the field's width:
+// typing makes room by pushing the trailing blanks out, as in a full field of the old screens.
+class TextFit : public QValidator
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^.{0,%1}\\s*$").arg(n)), parent);
+public:
+    TextFit(int n, QObject* parent) : QValidator(parent), m_n(n) {}
+    State validate(QString& input, int& pos) const override
+    {
+        while (input.size() > m_n && input.size() > pos && input.endsWith(QLatin1Char(' ')))
+            input.chop(1);
+        return input.size() <= m_n ? Acceptable : Invalid;
+    }
+
+private:
+    int m_n;
+};
+
+// Keeps the cursor of a padded text box before the padding: a click or the focus past the last
+// character that counts puts the cursor right after it, so typing goes where the user sees the end.
+class PaddingCursor : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::FocusIn) {
+            if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+                QPointer<QLineEdit> alive(edit);
+                QTimer::singleShot(0, edit, [alive] {
+                    if (!alive || alive->hasSelectedText())
+                        return;
+                    QString t = alive->text();
+                    int end = int(t.size());
+                    while (end > 0 && t.at(end - 1) == QLatin1Char(' '))
+                        --end;
+                    if (alive->cursorPosition() > end)
+                        alive->setCursorPosition(end);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+PaddingCursor* paddingCursor()
+{
+    static PaddingCursor* filter = new PaddingCursor(QCoreApplication::instance());
+    return filter;
+}
+
+QValidator* textUpTo(int n, QObject* parent) { return new TextFit(n, parent); }
+
+// Gives the box its input rule; a text rule brings the cursor rule with it.
+void useValidator(QLineEdit* box, QValidator* v)
+{
+    if (!v)
+        return;
+    v->setParent(box);
+    box->setValidator(v);
+    if (dynamic_cast<TextFit*>(v))
+        box->installEventFilter(paddingCursor());
 }
 
 // A number of up to `digits` integer digits and `decimals` decimals ("999999.99").
@@ -112,10 +174,12 @@ QString frmDetail_Det::mmrPath(int rok)
 
 void frmDetail_Det::build()
 {
-    resize(800, 560);
+    // The designed size is also the least: nothing of the pages may be cut off.
+    resize(940, 580);
+    setMinimumSize(940, 580);
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("ctnTelo"));
-    body->setGeometry(8, 8, 680, 544);
+    body->setGeometry(8, 8, 816, 564);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -125,10 +189,7 @@ void frmDetail_Det::build()
         t->setObjectName(QStringLiteral("txt") + QLatin1String(field));
         t->setControlSource(QStringLiteral("data.") + QLatin1String(field));
         t->setFixedWidth(charWidth(t, chars));
-        if (validator) {
-            validator->setParent(t);
-            t->setValidator(validator);
-        }
+        useValidator(t, validator);
         t->setReadOnly(readOnly);
         if (readOnly)
             t->setFocusPolicy(Qt::NoFocus);
@@ -167,7 +228,7 @@ void frmDetail_Det::build()
         m_typ->setEditable(true);
         m_typ->setInsertPolicy(QComboBox::NoInsert);
         m_typ->setControlSource(QStringLiteral("data.typ_objekt"));
-        m_typ->lineEdit()->setValidator(textUpTo(20, m_typ));
+        useValidator(m_typ->lineEdit(), textUpTo(20, nullptr));
         m_typ->setFixedWidth(charWidth(m_typ, 20) + 20);
         // Each change goes into the field at once; a record held by another user is answered by
         // the combo box itself.
@@ -245,10 +306,7 @@ void frmDetail_Det::build()
                 t->setObjectName(QStringLiteral("txt") + px + name);
                 t->setControlSource(QStringLiteral("data.") + px + name);
                 t->setFixedWidth(charWidth(t, chars));
-                if (v) {
-                    v->setParent(t);
-                    t->setValidator(v);
-                }
+                useValidator(t, v);
                 return t;
             };
             int r = 0;
@@ -320,10 +378,7 @@ void frmDetail_Det::build()
             t->setControlSource(QStringLiteral("data.") + QLatin1String(field));
             t->setFixedWidth(charWidth(t, 12));
             t->setAlignment(Qt::AlignRight);
-            if (v) {
-                v->setParent(t);
-                t->setValidator(v);
-            }
+            useValidator(t, v);
             t->setReadOnly(readOnly);
             if (readOnly)
                 t->setFocusPolicy(Qt::NoFocus);
@@ -372,7 +427,7 @@ void frmDetail_Det::build()
             t->setObjectName(QStringLiteral("txtudaj%1").arg(i));
             t->setControlSource(QStringLiteral("data.udaj%1").arg(i));
             t->setFixedWidth(charWidth(t, 10));
-            t->setValidator(textUpTo(10, t));
+            useValidator(t, textUpTo(10, nullptr));
             g->addWidget(t, r++, 1);
         }
         g->addWidget(new b_label(u("Poznámka"), page), r, 0, Qt::AlignTop);
@@ -401,6 +456,12 @@ void frmDetail_Det::build()
     for (br_commandbutton* b : {prev, next}) {
         b->setOffsettype(1);
         b->setAutoDefault(false);
+    }
+    // The buttons come after the fields in the tab order, and the window opens in the street.
+    QWidget* last = findChild<b_editbox*>(QStringLiteral("edbPoznamka"));
+    for (QWidget* b : std::initializer_list<QWidget*>{cmdOK, cmdZpet, cmdPouzit, cmdZrusit, prev, next}) {
+        setTabOrder(last, b);
+        last = b;
     }
     connect(prev, &QPushButton::clicked, this, slot([this] { posun(-1); }));
     connect(next, &QPushButton::clicked, this, slot([this] { posun(1); }));
@@ -455,6 +516,7 @@ bool frmDetail_Det::Init()
         return false;
     // The rooms page belongs to a flat whose area is counted from rooms; it is not offered yet.
     pgfDetail->setCurrentIndex(std::min(aktpage, pageCount()) - 1);
+    control(QStringLiteral("ab_ulice"))->setFocus();
     return true;
 }
 

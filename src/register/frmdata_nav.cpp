@@ -92,7 +92,7 @@ frmData_Nav::frmData_Nav()
     cols[colByt] = column("cb", u("byt"), "", 40);
     cols[colObec] = column("ab_obec", u("Obec"), "obulcp", 130);
     cols[colPodlazi] = column("podlazi", u("Podlaží"), "", 55);
-    cols[colTyp] = column("typ_objekt", u("Typ objektu"), "", 120);
+    cols[colTyp] = column("typ_objekt", u("Typ objektu"), "", 160);
     cols[colKat] = column("kat", u("Kat."), "", 40);
     cols[colNizkaKvalita] = column("bytnizkval", u("Nižší kvalita"), "", 80);
     cols[colOtherkey] = column("otherkey", u("Externí identifikátor"), "otherkey", 140);

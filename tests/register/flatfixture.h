@@ -132,7 +132,7 @@ inline Flat flatOf(int i)
     f.idc = QStringLiteral("T%1").arg(i, 9, 10, QLatin1Char('0'));
     f.street = streets()[i % streets().size()];
     f.cp = QString::number(100 + (i * 37) % 400);
-    f.cb = QString::number(1 + i % 12);
+    f.cb = QString::number(1 + (i / 12) % 20);
     f.obec = (i % 5 == 0) ? QString::fromUtf8("Šlapanice") : QStringLiteral("Brno");
     f.ko = QStringLiteral("%1").arg(1 + i % 3, 2, 10, QLatin1Char('0'));
     f.kc = QStringLiteral("%1").arg(1 + (i / 3) % 40, 2, 10, QLatin1Char('0'));

@@ -632,3 +632,30 @@ TEST_F(FlatForms, TwoProcessesOnOneFlat)
 }
 
 } // namespace
+
+namespace {
+
+// Typing at the end of a padded value, where the cursor lands after a click: the text goes in
+// where the user sees the end, and the padding makes room.
+TEST_F(FlatForms, TypingAtTheEndOfAPaddedField)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    frmDetail_Det* d = detailOf(list);
+    QLineEdit* street = d->control(QStringLiteral("ab_ulice"));
+    const QString before = d->mainCursor().value(QStringLiteral("ab_ulice")).toString().trimmed();
+    street->setFocus();
+    QTest::mouseClick(street, Qt::LeftButton, Qt::NoModifier, QPoint(street->width() - 4, street->height() / 2));
+    QTest::qWait(1);
+    for (QChar ch : QStringLiteral("ova")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(street, &press);
+    }
+    QTest::keyClick(street, Qt::Key_Return);
+    EXPECT_EQ(d->mainCursor().value(QStringLiteral("ab_ulice")).toString().trimmed(), before + QStringLiteral("ova"))
+        << street->text().toStdString();
+    d->restore();
+}
+
+} // namespace
