@@ -152,6 +152,30 @@ void BM_ScanDecodeReusingText(benchmark::State& state)
 }
 BENCHMARK(BM_ScanDecodeReusingText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Every field of every record decoded into one row of Values that lives across records, as a
+// reader holding one record at a time does: every field is still a Value.
+void BM_ScanDecodeIntoRow(benchmark::State& state)
+{
+    const DbfTable& t = *table().table;
+    const int fields = t.userFieldCount();
+    std::vector<Value> row(static_cast<size_t>(fields));
+    for (auto _ : state) {
+        qint64 chars = 0;
+        DbfTable::Scanner scan(t);
+        while (const char* r = scan.next()) {
+            for (int f = 0; f < fields; ++f) {
+                Value& v = row[size_t(f)];
+                t.value(r, f, v);
+                chars += v.type() == Value::Type::Character ? v.toString().size() : 1;
+            }
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+    state.counters["rows"] = benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(t.recordCount()) * t.recordLength());
+}
+BENCHMARK(BM_ScanDecodeIntoRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ScanRawRecords(benchmark::State& state)
 {
     const DbfTable& t = *table().table;

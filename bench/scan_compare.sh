@@ -23,6 +23,7 @@ plain=$(elapsed "$t0" "$t1")
 out=$(MORVADEL_SCAN_TABLE="$WORK/data.dbf" "$BENCH" --benchmark_repetitions=1 --benchmark_format=csv 2>/dev/null)
 ours=$(echo "$out" | awk -F, '/BM_ScanDecodeEveryField/ {print $3 / 1000; exit}')
 reuse=$(echo "$out" | awk -F, '/BM_ScanDecodeReusingText/ {print $3 / 1000; exit}')
+row=$(echo "$out" | awk -F, '/BM_ScanDecodeIntoRow/ {print $3 / 1000; exit}')
 
 t0=$(now); pgdbf -s cp1250 -m "$WORK/data.fpt" "$WORK/data.dbf" > /dev/null; t1=$(now)
 pg=$(elapsed "$t0" "$t1")
@@ -40,6 +41,9 @@ py=$(elapsed "$t0" "$t1")
 printf '\n%-34s %10s %12s\n' "reader ($ROWS rows)" "seconds" "vs engine"
 printf '%-34s %10.3f %12s\n' "reading the file (cat)" "$plain" "$(echo "scale=2; $plain / $ours" | bc)x"
 printf '%-34s %10.3f %12s\n' "engine, every field a Value" "$ours" "1x"
+printf '%-34s %10.3f %12s\n' "engine, every field into one row" "$row" "$(echo "scale=2; $row / $ours" | bc)x"
 printf '%-34s %10.3f %12s\n' "engine, text into reused buffers" "$reuse" "$(echo "scale=2; $reuse / $ours" | bc)x"
 printf '%-34s %10.3f %12s\n' "pgdbf" "$pg" "$(echo "scale=2; $pg / $ours" | bc)x"
 printf '%-34s %10.3f %12s\n' "python3-dbfread" "$py" "$(echo "scale=2; $py / $ours" | bc)x"
+printf '\npgdbf / engine: %sx with a new Value per field, %sx into one row\n' \
+    "$(echo "scale=2; $pg / $ours" | bc)" "$(echo "scale=2; $pg / $row" | bc)"

@@ -13,10 +13,6 @@
 
 namespace xb {
 
-namespace {
-constexpr int kUpdateConflict = 1585; // the runtime's "update conflict"
-}
-
 struct Cursor::Impl
 {
     DataSession* session = nullptr;
@@ -318,7 +314,7 @@ struct Cursor::Impl
             if (!force) {
                 for (int i = 0; i < fields(); ++i)
                     if (b.states[i + 1] == QLatin1Char('2') && !(stored.values[size_t(i)] == b.original.values[size_t(i)]))
-                        throw Error(kUpdateConflict, QStringLiteral("Záznam mezitím změnil jiný uživatel."));
+                        throw Error(err::UpdateConflict, QStringLiteral("Záznam mezitím změnil jiný uživatel."));
             }
             // Only what this user changed replaces what is stored.
             for (int i = 0; i < fields(); ++i)

@@ -38,8 +38,6 @@ QString SessionSettings::formatDateTime(const QDateTime& dt) const
 
 namespace {
 
-constexpr int kAliasInUse = 24; // the runtime's "alias name is already in use"
-
 struct Registry
 {
     std::map<int, DataSession*> live;
@@ -168,7 +166,7 @@ Cursor& DataSession::use(const QString& dbfPath, const QString& aliasIn, OpenMod
     if (alias.isEmpty())
         alias = QFileInfo(dbfPath).completeBaseName().toUpper();
     if (d->find(alias) != d->cursors.end())
-        throw Error(kAliasInUse, QStringLiteral("Alias %1 je již použit.").arg(alias));
+        throw Error(err::AliasInUse, QStringLiteral("Alias %1 je již použit.").arg(alias));
     std::shared_ptr<Table> t = openTable(dbfPath, d->settings.exclusive && mode == OpenMode::Shared ? OpenMode::Exclusive : mode);
     t->setLockRetry(d->settings.lockRetryMs);
     std::unique_ptr<Cursor> c(new Cursor(*this, alias, std::move(t)));

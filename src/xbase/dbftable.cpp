@@ -164,7 +164,8 @@ void DbfTable::openFile(const QString& path, Mode mode)
     m_path = found;
     m_mode = mode;
     m_file.setFileName(found);
-    const auto flags = (mode == Mode::ReadOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
+    const auto flags = (mode == Mode::ReadOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered |
+                       QIODevice::ExistingOnly; // a file that vanished is never made anew empty
     if (!m_file.open(flags))
         throw Error(err::FileAccessDenied, QStringLiteral("Přístup k souboru %1 byl odepřen.").arg(fileLabel()));
 }
@@ -714,6 +715,14 @@ Value DbfTable::value(const char* record, int field) const
     }
 }
 
+void DbfTable::value(const char* record, int field, Value& out) const
+{
+    if (QString* s = out.editableText())
+        if (text(record, field, *s))
+            return;
+    out = value(record, field);
+}
+
 bool DbfTable::text(const char* record, int field, QString& out) const
 {
     const FieldDef& f = m_fields[size_t(field)];
@@ -737,7 +746,7 @@ void DbfTable::checkValue(int field, const Value& v) const
         throw Error(err::FieldNotFound, QStringLiteral("Pole %1 je systémové a nelze do něj zapisovat.").arg(f.name));
     if (v.isNull()) {
         if (f.nullBit < 0)
-            throw Error(err::DataTypeMismatch, QStringLiteral("Pole %1 nepřijímá hodnotu .NULL.").arg(f.name));
+            throw Error(err::NullNotAllowed, QStringLiteral("Pole %1 nepřijímá hodnotu .NULL.").arg(f.name));
         return;
     }
     auto mismatch = [&]() {

@@ -121,6 +121,9 @@ public:
     // Decodes one field of a record buffer (no other field is touched). Memo fields read their
     // value from the memo file. Nulls are typed: Value::null(field type).
     Value value(const char* record, int field) const;
+    // The same into `out`; text goes into the string `out` holds when it holds one, so a scan that
+    // decodes every record into one row allocates nothing per text field.
+    void value(const char* record, int field, Value& out) const;
     bool isNull(const char* record, int field) const;
     // The text of a C or V field into `out`, reusing its storage (a scan or a filter decodes
     // text without allocating); false, with `out` untouched, for a null or another field type.

@@ -43,6 +43,12 @@ constexpr int TableReadOnly = 111;       // cannot update the cursor: read-only
 constexpr int NoIndexOrder = 26;         // table has no index order set
 constexpr int NotSupported = 1001;       // feature is not available
 constexpr int WriteFailed = 1104;        // error reading/writing file
+constexpr int NullNotAllowed = 1581;     // field does not accept null values
+constexpr int AliasInUse = 24;           // alias name is already in use
+constexpr int UpdateConflict = 1585;     // the record was changed by another user meanwhile
+constexpr int NoTransaction = 1594;      // no transaction is active
+constexpr int DivisionByZero = 1307;
+constexpr int StringTooLong = 1903;
 } // namespace err
 
 class Error : public std::exception

@@ -19,11 +19,6 @@
 
 namespace xb {
 
-namespace err {
-constexpr int DivisionByZero = 1307;
-constexpr int StringTooLong = 1903;
-} // namespace err
-
 // A function the program adds to the language, called by name (case-insensitive).
 struct ExprFunction
 {

@@ -182,7 +182,7 @@ std::vector<CdxKeyList> TableKeys::collect(const std::vector<const Compiled*>& t
     while (const char* rec = scan.next()) {
         const qint64 r = scan.recno();
         for (int f : fields)
-            row.values[size_t(f)] = m_dbf.value(rec, f);
+            m_dbf.value(rec, f, row.values[size_t(f)]);
         row.deleted = DbfTable::isDeleted(rec);
         for (size_t i = 0; i < tags.size(); ++i) {
             const Compiled& c = *tags[i];

@@ -5,10 +5,6 @@
 
 namespace xb {
 
-namespace {
-constexpr int kNoTransaction = 1594; // the runtime's "no transaction is active"
-}
-
 Transaction::Transaction(DataSession& session) : m_session(session) {}
 
 int Transaction::begin()
@@ -23,7 +19,7 @@ int Transaction::begin()
 void Transaction::end()
 {
     if (m_level == 0)
-        throw Error(kNoTransaction, QStringLiteral("Není otevřena žádná transakce."));
+        throw Error(err::NoTransaction, QStringLiteral("Není otevřena žádná transakce."));
     const auto tables = m_session.openTables();
     if (m_level > 1) {
         for (const auto& t : tables)
@@ -71,7 +67,7 @@ void Transaction::end()
 void Transaction::rollback()
 {
     if (m_level == 0)
-        throw Error(kNoTransaction, QStringLiteral("Není otevřena žádná transakce."));
+        throw Error(err::NoTransaction, QStringLiteral("Není otevřena žádná transakce."));
     for (const auto& t : m_session.openTables())
         t->transactionRollbackLevel();
     if (--m_level == 0)

@@ -78,6 +78,9 @@ public:
     bool toBool() const;            // empty logical is false
     bool isEmptyLogical() const;    // L field never set
     const QByteArray& toBinary() const;
+    // The text of a non-null Character value for overwriting in place, so that decoding record
+    // after record into one row reuses the string's storage; nullptr for any other value.
+    QString* editableText() { return m_type == Type::Character && !m_null ? std::get_if<QString>(&m_v) : nullptr; }
 
     // The runtime's EMPTY(): blank text, zero, empty date, false, null is not empty.
     bool isEmpty() const;

@@ -247,6 +247,41 @@ TEST(DbfWrite, EveryTypeRoundTrips)
     EXPECT_EQ(t->value(b.constData(), 12), Value::binary({}));
 }
 
+TEST(DbfWrite, DecodingIntoOneRowGivesWhatAFreshDecodeGives)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("radek.dbf"));
+    {
+        auto t = DbfTable::create(path, everyType());
+        QByteArray r = t->blankRecord();
+        const std::vector<Value> row = sampleRow();
+        for (int i = 0; i < int(row.size()); ++i)
+            t->setValue(r.data(), i, row[size_t(i)]);
+        t->appendRecord(r.constData());
+        t->appendRecord(t->blankRecord().constData()); // nulls where the first has text
+        r = t->blankRecord();
+        t->setValue(r.data(), 0, Value(QStringLiteral("Ab")));
+        t->setValue(r.data(), 11, Value(QStringLiteral("Krátká")));
+        t->appendRecord(r.constData());
+    }
+    auto t = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    std::vector<Value> row(size_t(t->userFieldCount()));
+    std::vector<Value> kept; // copies taken before the row is decoded again
+    for (quint32 recno : {1u, 2u, 3u, 1u, 3u}) {
+        const QByteArray r = t->readRecord(recno);
+        for (int i = 0; i < t->userFieldCount(); ++i) {
+            SCOPED_TRACE(recno);
+            SCOPED_TRACE(t->field(i).name.toStdString());
+            t->value(r.constData(), i, row[size_t(i)]);
+            EXPECT_EQ(row[size_t(i)], t->value(r.constData(), i));
+        }
+        if (recno == 1)
+            kept = row;
+    }
+    EXPECT_EQ(kept[0], Value(QStringLiteral("Žluťoučký kůň       ")));
+    EXPECT_EQ(kept[11], Value(QStringLiteral("Národní třída")));
+}
+
 TEST(DbfWrite, HeaderLayoutAndFlags)
 {
     QTemporaryDir tmp;
@@ -358,7 +393,7 @@ TEST(DbfWrite, EncodingRefusalsLeaveTheBufferAlone)
         {0, Value::dbl(1e300), err::NumericOverflow},
         {0, Value::integer(12), 0},
         {0, Value(QStringLiteral("12")), err::DataTypeMismatch},
-        {0, Value::null(Value::Type::Numeric), err::DataTypeMismatch}, // not nullable
+        {0, Value::null(Value::Type::Numeric), err::NullNotAllowed}, // not nullable
         {6, Value::null(Value::Type::Numeric), 0},
         {6, Value::integer(-99), 0},
         {6, Value::integer(1000), err::NumericOverflow},

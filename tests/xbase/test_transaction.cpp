@@ -161,7 +161,7 @@ TEST_F(TransactionTest, ARollbackOfAnInnerLevelForgetsOnlyThatLevel)
     o.go(5);
     EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(55));
     EXPECT_EQ(o.recordCount(), 5);
-    EXPECT_EQ(errorOf([&] { s.transaction().end(); }), 1594);
+    EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::NoTransaction);
 }
 
 TEST_F(TransactionTest, AFailureHalfwayThroughTheEndPutsEveryFileBack)
