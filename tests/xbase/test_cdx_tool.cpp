@@ -2,6 +2,9 @@
 // index we damage ourselves.
 #include "cdxtestutil.h"
 
+#include "xbase/dbftable.h"
+#include "xbase/table.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -91,4 +94,50 @@ TEST(CdxTool, CheckFindsAKeyWeChangedInAnIndexWeWrote)
     const ToolRun r = xbtool({"check", table});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.contains("Tag LASTNAME")) << r.out.toStdString();
+}
+
+TEST(CdxTool, CheckSaysOkOnATableOurEngineMade)
+{
+    using namespace xb;
+    QTemporaryDir dir;
+    const QString table = dir.filePath("byty.dbf");
+    DbfTable::create(table, {FieldDef::make("ULICE", 'C', 20), FieldDef::make("NAJEM", 'N', 10, 2),
+                             FieldDef::make("OD", 'D', 0, 0, FieldDef::NullableFlag), FieldDef::make("ID", 'I'),
+                             FieldDef::make("OBEC", 'C', 15, 0, FieldDef::NullableFlag), FieldDef::make("POZN", 'M')});
+    {
+        auto t = Table::open(table, OpenMode::Exclusive);
+        auto tag = [](const char* name, const char* key, const char* coll = "MACHINE") {
+            TagDefinition d;
+            d.name = QString::fromLatin1(name);
+            d.keyExpression = QString::fromLatin1(key);
+            d.collation = QString::fromLatin1(coll);
+            return d;
+        };
+        TagDefinition id = tag("ID", "id");
+        id.candidate = true;
+        TagDefinition desc = tag("NAJEMD", "najem");
+        desc.descending = true;
+        TagDefinition drahe = tag("DRAHE", "ulice", "CZECH");
+        drahe.forExpression = "najem > 5000";
+        for (const TagDefinition& d : {tag("ULICE", "ulice", "CZECH"), tag("OBEC", "UPPER(obec)", "CZECH"), tag("OD", "od"),
+                                       id, desc, drahe, tag("SLOZENY", "obec+ulice")})
+            t->addTag(d);
+        const QString streets[] = {"Čechova", "Chmelová", "Hradní", "Žitná", "Cihlářská"};
+        for (int i = 1; i <= 600; ++i) {
+            Row r = t->blankRow();
+            r.values[0] = Value(streets[i % 5] + QString::number(i % 40));
+            r.values[1] = Value(Decimal::fromMantissa(100000 + i * 1733 % 900000, 2));
+            r.values[2] = i % 7 ? Value::date(QDate(2008, 1, 1).addDays(i)) : Value::null(Value::Type::Date);
+            r.values[3] = Value::integer(i);
+            r.values[4] = i % 5 ? Value(QStringLiteral("Obec %1").arg(i % 13)) : Value::null(Value::Type::Character);
+            r.values[5] = Value(QStringLiteral("Poznámka %1").arg(i));
+            t->append(r);
+        }
+        for (int i = 3; i <= 600; i += 11)
+            t->setDeleted(i, true);
+        t->pack();
+    }
+    const ToolRun r = xbtool({"check", table});
+    EXPECT_EQ(r.out, "OK\n");
+    EXPECT_EQ(r.code, 0);
 }
