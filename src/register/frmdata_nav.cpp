@@ -15,6 +15,24 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+// Texts are stored padded to their width; the blanks at the end would only make a narrow column
+// cut the text short with an ellipsis.
+class TrimmedDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        qsizetype end = option->text.size();
+        while (end > 0 && option->text.at(end - 1) == QLatin1Char(' '))
+            --end;
+        option->text.truncate(end);
+    }
+};
+
 // The key column: ko, kc, cp and cb as stored, shown "XX-XX-XXXXX-XXX". The grid shows the ko
 // column, and the other parts come from the hidden columns of the same row.
 class FlatKeyDelegate : public QStyledItemDelegate
@@ -100,10 +118,11 @@ frmData_Nav::frmData_Nav()
     cols[colPrijemce1] = column("p1_adr1", u("Příjemce 1"), "p1_adr1", 170);
     cols[colPrijemce2] = column("p2_adr1", u("Příjemce 2"), "p2_adr1", 170);
     cols[colKraj] = column("kraj", u("Kraj"), "", 150);
-    cols[colMmrObec] = column("obec", u("Obec"), "", 150);
+    cols[colMmrObec] = column("obec", u("Obec"), "", 230);
     cols[colKc] = column("kc", QStringLiteral("kc"));
     cols[colCpKlice] = column("cp", QStringLiteral("cp"));
     grdNavigace->setColumns(std::move(cols));
+    grdNavigace->setItemDelegate(new TrimmedDelegate(grdNavigace));
     grdNavigace->setItemDelegateForColumn(colKlic, new FlatKeyDelegate(grdNavigace));
     grdNavigace->setColumnHidden(colKc, true);
     grdNavigace->setColumnHidden(colCpKlice, true);
