@@ -256,7 +256,7 @@ QString numberPicture(const Value& v, const Picture& p)
         if (t[i] == QLatin1Char('9') || t[i] == QLatin1Char('#'))
             ++intSlots;
     if (intDigits.empty() && intSlots > 0 && !(intSlots == 1 && neg))
-        intDigits = "0";
+        intDigits.assign(1, '0');
     if (qsizetype(intDigits.size()) + (neg ? 1 : 0) > intSlots)
         return QString(t.size(), QLatin1Char('*'));
     QString out = t;

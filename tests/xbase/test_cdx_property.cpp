@@ -99,9 +99,9 @@ TEST(CdxProperty, RandomWorkloadKeepsEveryTagEqualToARecompute)
     t->addTag({"ID", "id", "", false, false, true});
     t->addTag({"NAME", "name", "", false, false, false, QStringLiteral("CZECH")});
     t->addTag({"RICH", "name", "amount > 500"});
-    t->addTag({"AMOUNT", "amount"});
+    t->addTag({"AMOUNT", "amount", ""});
     t->addTag({"AMOUNTD", "amount", "", true});
-    t->addTag({"BORN", "born"});
+    t->addTag({"BORN", "born", ""});
     t->addTag({"LIVE", "id", "!DELETED()"});
     ASSERT_TRUE(t->tag("AMOUNTD")->def().descending);
     ASSERT_TRUE(t->tag("ID")->def().candidate);

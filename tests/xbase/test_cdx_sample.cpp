@@ -65,8 +65,9 @@ TEST_P(SampleIndex, EveryTagWalksInKeyOrderAndFindsEveryRecord)
         std::set<quint32> recnos;
         for (size_t i = 0; i < all.size(); ++i) {
             recnos.insert(all[i].recno);
-            if (i)
+            if (i) {
                 EXPECT_TRUE(before(all[i - 1], all[i])) << "entry " << i;
+            }
             EXPECT_EQ(tag.position(all[i]), qint64(i));
             EXPECT_EQ(tag.at(qint64(i)), all[i]);
         }

@@ -13,8 +13,6 @@ using namespace xb;
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
-
 KeySpec spec(KeyType t, int len, bool nullable = false)
 {
     KeySpec s;

@@ -236,8 +236,9 @@ TEST(DatabaseSample, FieldRulesAnswerWithTheirText)
         r.values[size_t(t->fieldIndex(c.field))] = c.value;
         const int e = errorOf([&] { rules->validate(*t, r, &stored); });
         EXPECT_EQ(e, c.error) << c.field;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(messageOf([&] { rules->validate(*t, r, &stored); }).toStdString(), c.message) << c.field;
+        }
     }
     // A new row breaking a rule is not appended.
     const qint64 count = od->recordCount();

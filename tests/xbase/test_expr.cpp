@@ -59,8 +59,9 @@ void expectValue(const Case& k, const TestContext& ctx)
     try {
         Expr e = Expr::compile(QString::fromUtf8(k.expr), ctx);
         v = e.eval(ctx);
-        if (e.resultType() != T::Null)
+        if (e.resultType() != T::Null) {
             EXPECT_EQ(int(e.resultType()), int(v.type())) << "compiled type differs from the value's";
+        }
     } catch (const xb::Error& e) {
         ADD_FAILURE() << "error " << e.what();
         return;

@@ -98,8 +98,9 @@ TEST(RecordContext, SampleIndexExpressionsEvaluate)
                 QByteArray rec = table->readRecord(r);
                 ctx.setRecord(rec.constData(), r);
                 Value v = key.eval(ctx);
-                if (key.resultType() != Value::Type::Null)
+                if (key.resultType() != Value::Type::Null) {
                     ASSERT_EQ(int(v.type()), int(key.resultType()));
+                }
                 if (cond.isValid())
                     (void)cond.evalBool(ctx);
             }
