@@ -122,6 +122,8 @@ frmData_Nav::frmData_Nav()
     cols[colKc] = column("kc", QStringLiteral("kc"));
     cols[colCpKlice] = column("cp", QStringLiteral("cp"));
     grdNavigace->setColumns(std::move(cols));
+    // Named before the tables open, so that opening reads the filtered rows once less.
+    grdNavigace->setRecordSource(QStringLiteral("DATA"));
     grdNavigace->setItemDelegate(new TrimmedDelegate(grdNavigace));
     grdNavigace->setItemDelegateForColumn(colKlic, new FlatKeyDelegate(grdNavigace));
     grdNavigace->setColumnHidden(colKc, true);
