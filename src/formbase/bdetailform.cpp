@@ -146,6 +146,7 @@ void bdetailform::ok()
         onavigaceform->refreshgridu(recno);
         onavigaceform->grdNavigace->setFocus();
         onavigaceform->zrusodkaznadetail(this);
+        m_listShown = true;
     }
     zrusitform();
 }
@@ -224,7 +225,9 @@ void bdetailform::Destroy()
     onavigaceform->zrusodkaznadetail(this);
     if (novyzaznam)
         onavigaceform->novy = false;
-    onavigaceform->refreshform();
+    // After "OK" the list has just shown the saved record; a second reading of it changes nothing.
+    if (!m_listShown)
+        onavigaceform->refreshform();
     onavigaceform->updateButtons();
 }
 

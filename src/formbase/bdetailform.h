@@ -88,6 +88,9 @@ protected:
     void detachFromList(bool openedForNew);
 
     DetailArgs m_args;
+
+private:
+    bool m_listShown = false; // the list went to the saved record and refreshed its grid
 };
 
 class bdetailform_xxl : public bdetailform
