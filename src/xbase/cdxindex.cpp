@@ -104,7 +104,8 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path, int codePage, Mode
     ix->m_file.setFileName(path);
     if (!QFileInfo::exists(path))
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 neexistuje.").arg(path));
-    if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered))
+    if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered |
+                           QIODevice::ExistingOnly))
         throw Error(err::FileAccessDenied, QStringLiteral("Soubor %1 nelze otevřít: %2").arg(path, ix->m_file.errorString()));
     ix->m_fileSize = ix->m_file.size();
     if (ix->m_fileSize < HeaderSize + CdxPage)

@@ -316,7 +316,7 @@ std::unique_ptr<Database> Database::create(const QString& dbcFile, int codePage)
     {
         QFile f(dbfPath);
         char flags = 0;
-        if (!f.open(QIODevice::ReadWrite) || !f.seek(28) || f.read(&flags, 1) != 1 || !f.seek(28))
+        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !f.seek(28) || f.read(&flags, 1) != 1 || !f.seek(28))
             throw Error(err::WriteFailed, QStringLiteral("Nelze zapsat soubor %1.").arg(dbfPath));
         flags = char(flags | 0x04);
         if (f.write(&flags, 1) != 1)

@@ -32,7 +32,8 @@ std::unique_ptr<MemoFile> MemoFile::open(const QString& path, Format format, boo
     m->m_format = format;
     m->m_writable = writable && format == Format::Fpt;
     m->m_file.setFileName(found);
-    const auto flags = (m->m_writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
+    const auto flags = (m->m_writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered |
+                       QIODevice::ExistingOnly;
     if (!m->m_file.open(flags))
         throw Error(err::FileAccessDenied, QStringLiteral("Přístup k souboru memo %1 byl odepřen.").arg(QFileInfo(found).fileName()));
     if (m->m_file.size() < (format == Format::Fpt ? kHeaderSize : 4))
