@@ -74,7 +74,7 @@ key() { # WINDOW KEYS...
 }
 quit_by_menu() { # MAIN_WINDOW: Úlohy, up to its last bar "Konec programu", Enter
   key "$1" alt+l
-  sleep 0.3
+  sleep 1
   key "$1" Up Return
 }
 
