@@ -8,7 +8,7 @@ MORVADEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbf python3-dbfread pgdbf bc
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
 )
 
 missing=()
