@@ -47,6 +47,9 @@ struct Cursor::Impl
 
     // While a scan evaluates conditions, the row it looks at is read once.
     mutable std::optional<std::pair<qint64, Row>> scanRow;
+    // The stored bytes of the row a filter is tested on (scanRawRec 0: none).
+    QByteArray scanRaw;
+    qint64 scanRawRec = 0;
     mutable std::optional<Row> blank;
     mutable std::unique_ptr<ExprContext> context;
 
@@ -90,23 +93,34 @@ struct Cursor::Impl
         auto it = buffers.find(r);
         if (it == buffers.end() && hideDeleted && !filterExpr && !filterFn)
             return !table->isDeleted(r);
-        const Row row = rowOf(r);
-        if (hideDeleted && row.deleted)
-            return false;
-        if (!filterExpr && !filterFn)
-            return true;
+        // An unbuffered row is tested on its stored bytes: the filter decodes only the fields it
+        // names, so a year filter over a large table does not decode every field of every row.
+        if (it == buffers.end() && table->readRaw(r, scanRaw)) {
+            if (hideDeleted && DbfTable::isDeleted(scanRaw.constData()))
+                return false;
+            if (!filterExpr && !filterFn)
+                return true;
+            scanRawRec = r;
+        } else {
+            const Row row = rowOf(r);
+            if (hideDeleted && row.deleted)
+                return false;
+            if (!filterExpr && !filterFn)
+                return true;
+            scanRow = std::make_pair(r, row);
+        }
         // Evaluate with the pointer on the row, then put it back.
         const qint64 saveRec = recno;
         const bool saveBof = bof, saveEof = eof;
         const auto saveEntry = entry;
         recno = r;
         bof = eof = false;
-        scanRow = std::make_pair(r, row);
         bool ok = false;
         try {
             ok = filterExpr ? filterExpr->test() : filterFn(*self);
         } catch (...) {
             scanRow.reset();
+            scanRawRec = 0;
             recno = saveRec;
             bof = saveBof;
             eof = saveEof;
@@ -114,6 +128,7 @@ struct Cursor::Impl
             throw;
         }
         scanRow.reset();
+        scanRawRec = 0;
         recno = saveRec;
         bof = saveBof;
         eof = saveEof;
@@ -638,6 +653,8 @@ Value Cursor::value(int field) const
         return d->blankRow().values[size_t(field)];
     if (d->scanRow && d->scanRow->first == d->recno)
         return d->scanRow->second.values[size_t(field)];
+    if (d->scanRawRec != 0 && d->scanRawRec == d->recno)
+        return d->table->dbf().value(d->scanRaw.constData(), field);
     return d->table->readField(d->recno, field);
 }
 

@@ -628,6 +628,16 @@ Value Table::readField(qint64 recno, int field)
     return d->dbf->value(buf.constData(), field);
 }
 
+bool Table::readRaw(qint64 recno, QByteArray& buffer)
+{
+    if (!d->pending.empty() && d->pending.count(recno))
+        return false;
+    d->reach(recno);
+    buffer.resize(d->dbf->recordLength());
+    d->dbf->readRecord(quint32(recno), buffer.data());
+    return true;
+}
+
 bool Table::isDeleted(qint64 recno)
 {
     if (!d->pending.empty()) {

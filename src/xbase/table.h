@@ -134,6 +134,9 @@ public:
     qint64 recordCount();
     Row read(qint64 recno);
     Value readField(qint64 recno, int field);
+    // The stored bytes of a record into `buffer`, for readers that decode only the fields they
+    // need. False (nothing read) when a transaction holds an unsaved write of the row: read() then.
+    bool readRaw(qint64 recno, QByteArray& buffer);
     bool isDeleted(qint64 recno);
     Row blankRow() const; // the empty record as the runtime makes it (no defaults)
     Row newRow();         // blank with the container's defaults
