@@ -215,8 +215,9 @@ TEST_F(DataFolderTest, MissingFolder)
             EXPECT_TRUE(waited);
             EXPECT_FALSE(r.waitShown()); // cleared again
         }
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(iniDataPath(), "<none>");
+        }
     }
 }
 
@@ -262,8 +263,9 @@ TEST_F(DataFolderTest, EmptyFolder)
             expectCopied(data);
         else
             EXPECT_FALSE(QFileInfo::exists(data + "MORVADEL.DBC"));
-        if (*c.hiddenFile)
+        if (*c.hiddenFile) {
             EXPECT_EQ(readFile(data + c.hiddenFile), "mine");
+        }
     }
 }
 
@@ -305,8 +307,9 @@ TEST_F(DataFolderTest, OpeningTheContainer)
         EXPECT_EQ(app->OvereniDatovehoZdroje(), c.result);
         expectBoxes(r, c.boxes, data);
         EXPECT_EQ(opener.opened.size(), c.opens);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(opener.opened.last(), data + c.openedName);
+        }
         EXPECT_EQ(opener.isOpen(), c.result);
         EXPECT_EQ(window->windowTitle(), "Morvadel (data: " + data.toUpper() + ")");
     }
