@@ -1,5 +1,7 @@
 #include "dbftable.h"
 
+#include "os/os.h"
+
 #include "filename.h"
 
 #include <QDir>
@@ -444,16 +446,9 @@ int DbfTable::fieldIndex(QStringView name) const
 
 qint64 DbfTable::readAt(qint64 offset, char* data, qint64 size) const
 {
-    if (!m_file.seek(offset))
-        return -1;
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = m_file.read(data + done, size - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
+    // One positioned read: a list walks records in index order, a seek and a read each cost a
+    // system call.
+    return os::readUpTo(m_file.handle(), offset, data, size);
 }
 
 void DbfTable::writeAt(qint64 offset, const char* data, qint64 size)
