@@ -42,7 +42,7 @@ struct KeySpec
 // `bareIntegerField` / `bareCurrencyField`: the expression is only an I / Y field.
 KeyType keyTypeFor(Value::Type t);
 
-// The stored key of a value (exactly spec.length bytes). A null gives the null key when the spec
+// The stored key of a value (exactly spec.length bytes). A null gives the null key when the key
 // is nullable and the type's empty key otherwise. Character text longer than the key is cut.
 QByteArray encodeKey(const Value& v, const KeySpec& spec);
 // Character keys from bytes already in the code page.
