@@ -128,7 +128,7 @@ BENCHMARK(BM_OpenFlatDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
 // list's refresh.
 void BM_FlatDetailWindow(benchmark::State& state)
 {
-    Program& p = program();
+    program(); // the data set and the program around it
     for (auto _ : state) {
         frame::TaskForm* f = frame::FormRegistry::create(
             QStringLiteral("Data_Det"), {QVariant::fromValue<QObject*>(nullptr), QVariant(qint64(kPerYear * 2 + 17)),

@@ -1,5 +1,7 @@
 #include "baseform.h"
 
+#include "controls/screenlock.h"
+
 #include "frame/application.h"
 #include "frame/datafolder.h"
 #include "frame/mainmenu.h"
@@ -276,11 +278,11 @@ bool baseform::Init()
 
 void baseform::refreshform()
 {
-    const bool enabled = updatesEnabled();
-    setUpdatesEnabled(false);
-    for (BoundControl* c : boundControls())
-        guard([c] { c->refreshValue(); });
-    setUpdatesEnabled(enabled);
+    {
+        ScreenLock lock(this);
+        for (BoundControl* c : boundControls())
+            guard([c] { c->refreshValue(); });
+    }
     update();
 }
 
@@ -297,6 +299,8 @@ QPoint baseform::windowPos() const
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         return sub->pos();
+    if (m_pendingPos)
+        return *m_pendingPos;
     return isWindow() ? frameGeometry().topLeft() : pos();
 }
 
@@ -306,9 +310,9 @@ void baseform::setWindowPos(QPoint topLeft)
         sub->move(topLeft);
         return;
     }
-    // Not placed yet: showModeless moves the subwindow there.
+    // Not placed yet: the place is the subwindow's (or, outside a main window, the form's own)
+    // once it is shown. Moving the form now would offset it inside its subwindow.
     m_pendingPos = topLeft;
-    move(topLeft);
 }
 
 void baseform::savewindowpos(const QString& key)
@@ -613,15 +617,20 @@ void baseform::showModeless()
         if (m_pendingPos)
             sub->move(*m_pendingPos);
         sub->show();
+    } else if (m_pendingPos && isWindow()) {
+        move(*m_pendingPos);
     }
-    show();
     m_pendingPos.reset();
+    show();
 }
 
 QVariant baseform::runModal()
 {
     m_modal = true;
     setModal(true);
+    if (m_pendingPos && isWindow())
+        move(*m_pendingPos);
+    m_pendingPos.reset();
     modalStack().append(this);
     QPointer<baseform> self(this);
     exec();

@@ -180,8 +180,6 @@ void bdetailform::pouzit()
             onavigaceform->upravitodkaznadetail(this, recno);
         }
         onavigaceform->refreshgridu(recno);
-        onavigaceform->refreshform();
-        onavigaceform->updateButtons();
     }
     updateButtons();
 }
@@ -218,6 +216,7 @@ bool bdetailform::QueryUnload()
 
 void bdetailform::Destroy()
 {
+    const qint64 recno = isOpen() ? currentRecno() : 0;
     beditform::Destroy();
     if (!onavigaceform)
         return;
@@ -225,26 +224,17 @@ void bdetailform::Destroy()
     onavigaceform->zrusodkaznadetail(this);
     if (novyzaznam)
         onavigaceform->novy = false;
-    // After "OK" the list has just shown the saved record; a second reading of it changes nothing.
-    if (!m_listShown)
-        onavigaceform->refreshform();
+    // After "OK" the list has just shown the saved record. Otherwise only this record can have
+    // changed (saved, deleted, or left as it was): the other rows are not read again.
+    if (!m_listShown && recno > 0)
+        onavigaceform->refreshRecord(recno);
     onavigaceform->updateButtons();
 }
 
 void bdetailform::resizeEvent(QResizeEvent* e)
 {
     beditform::resizeEvent(e);
-    // Screen updates are suspended here only when they are the form's own to suspend: inside a
-    // window that the main window is maximising they are off already, and switching them back
-    // "as they were" would leave the form blank for good.
-    const bool own = !testAttribute(Qt::WA_ForceUpdatesDisabled);
-    if (own)
-        setUpdatesEnabled(false);
-    for (QWidget* w : findChildren<QWidget*>())
-        if (auto* r = dynamic_cast<Resizable*>(w))
-            r->setResized(true);
-    if (own)
-        setUpdatesEnabled(true);
+    broadcastResized(this);
 }
 
 void bdetailform::reject()

@@ -76,10 +76,9 @@ bool bnavigationform::Init()
         value = frame::oApp->ReadFromIni(QString(), jenJedenDetailKey(), kSection);
     jenjedendetail = value.trimmed() == QLatin1String("ANO");
     chkJenJedenDetail->setChecked(jenjedendetail);
+    // The rows are read when the opened form refreshes its controls, once.
     if (grdNavigace->recordSource().isEmpty() && !mainAlias().isEmpty())
         grdNavigace->setRecordSource(mainAlias());
-    grdNavigace->refresh();
-    updateButtons();
     return true;
 }
 
@@ -247,8 +246,8 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
     ulozodkaznadetail(detail->formWidget(), recno);
     if (recno == 0)
         novy = true;
+    // The detail works in a session of its own: until it saves, the list has nothing new to show.
     detail->showModeless();
-    refreshform();
     updateButtons();
     return true;
 }
@@ -256,9 +255,24 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
 void bnavigationform::refreshgridu(qint64 recno)
 {
     session().select(mainAlias());
-    if (xb::Cursor* c = session().cursor(mainAlias()); c && recno > 0)
-        guard([&] { c->go(recno); });
-    grdNavigace->refresh();
+    if (recno > 0)
+        grdNavigace->refreshRecord(recno);
+    else
+        grdNavigace->refresh();
+    updateButtons();
+}
+
+void bnavigationform::refreshRecord(qint64 recno)
+{
+    if (!isOpen() || !session().isUsed(mainAlias()))
+        return;
+    session().select(mainAlias());
+    const qint64 current = currentRecno();
+    grdNavigace->refreshRecord(recno);
+    if (current > 0 && current != recno) {
+        guard([&] { mainCursor().go(current); });
+        grdNavigace->followCursor();
+    }
     updateButtons();
 }
 

@@ -52,6 +52,8 @@ public:
     void upravitodkaznadetail(QWidget* window, qint64 recno);
     bool zrusitvsechnaoknadetail(qint64 keep = -1);
     void refreshgridu(qint64 recno);
+    // Shows one record again after a detail wrote it, the list staying on its own record.
+    void refreshRecord(qint64 recno);
     bool posunzdetailu(qint64 recno, QWidget* window, int step);
 
     // The key of "Jen 1 detail" in the INI section JenJedenDetail.

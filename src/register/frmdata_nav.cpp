@@ -15,24 +15,6 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-// Texts are stored padded to their width; the blanks at the end would only make a narrow column
-// cut the text short with an ellipsis.
-class TrimmedDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        qsizetype end = option->text.size();
-        while (end > 0 && option->text.at(end - 1) == QLatin1Char(' '))
-            --end;
-        option->text.truncate(end);
-    }
-};
-
 // The key column: ko, kc, cp and cb as stored, shown "XX-XX-XXXXX-XXX". The grid shows the ko
 // column, and the other parts come from the hidden columns of the same row.
 class FlatKeyDelegate : public QStyledItemDelegate
@@ -124,7 +106,6 @@ frmData_Nav::frmData_Nav()
     grdNavigace->setColumns(std::move(cols));
     // Named before the tables open, so that opening reads the filtered rows once less.
     grdNavigace->setRecordSource(QStringLiteral("DATA"));
-    grdNavigace->setItemDelegate(new TrimmedDelegate(grdNavigace));
     grdNavigace->setItemDelegateForColumn(colKlic, new FlatKeyDelegate(grdNavigace));
     grdNavigace->setColumnHidden(colKc, true);
     grdNavigace->setColumnHidden(colCpKlice, true);

@@ -1,6 +1,8 @@
 // The base form: remembered positions, the Window menu, the list of open forms.
 #include "formtest.h"
 
+#include "formbase/controls/anchoring.h"
+#include "formbase/controls/screenlock.h"
 #include "frame/mainmenu.h"
 #include "frame/messages.h"
 
@@ -90,6 +92,68 @@ TEST_F(Positions, SavedOnCloseAndRestoredRelativeToTheArea)
     PosForm* b = showPosForm(QStringLiteral("b"), QStringLiteral("spolecny"));
     EXPECT_EQ(subOf(b)->pos(), QPoint(300, 120));
     b->zrusitform();
+}
+
+TEST_F(Positions, ARestoredPlaceMovesTheSubwindowNeverTheFormInsideIt)
+{
+    program.window->resize(900, 700);
+    program.window->show();
+    PosForm* plain = showPosForm(QStringLiteral("plain"), QStringLiteral("bezpozice"));
+    ASSERT_TRUE(plain && subOf(plain));
+
+    // Beside a maximised window and without one.
+    for (bool maximised : {true, false}) {
+        if (maximised)
+            subOf(plain)->showMaximized();
+        program.app->SaveToIni(QStringLiteral("120,300"), QStringLiteral("pozice"), QStringLiteral("WindowPositions"));
+        PosForm* f = showPosForm(QStringLiteral("f"), QStringLiteral("pozice"));
+        ASSERT_TRUE(f && subOf(f));
+        EXPECT_EQ(f->pos(), subOf(f)->contentsRect().topLeft()) << maximised;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f->pos(), subOf(f)->contentsRect().topLeft()) << maximised;
+        if (!maximised)
+            EXPECT_EQ(subOf(f)->pos(), QPoint(300, 120));
+        f->zrusitform();
+        subOf(plain)->showNormal();
+    }
+    plain->zrusitform();
+}
+
+// Whatever suspends a form's screen, the form shows again once every suspension ended, also when
+// it ran inside a suspension of the main window.
+TEST_F(Positions, NoWindowStaysWithItsScreenSuspended)
+{
+    program.window->show();
+    PosForm* f = showPosForm(QStringLiteral("zamek"), QStringLiteral("zamek"));
+    ASSERT_TRUE(f);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"refresh", [&] { f->refreshform(); }},
+        {"resize broadcast", [&] { formbase::broadcastResized(f); }},
+        {"scoped lock", [&] { formbase::ScreenLock lock(f); }},
+        {"nested locks", [&] {
+             formbase::ScreenLock outer(f);
+             {
+                 formbase::ScreenLock inner(f);
+             }
+             EXPECT_FALSE(f->updatesEnabled()) << "the outer lock still holds";
+         }},
+    };
+    for (const Case& c : cases) {
+        c.run();
+        EXPECT_TRUE(f->updatesEnabled()) << c.what;
+        for (QWidget* outer : {static_cast<QWidget*>(program.window.get()), static_cast<QWidget*>(subOf(f))}) {
+            outer->setUpdatesEnabled(false);
+            c.run();
+            outer->setUpdatesEnabled(true);
+            EXPECT_TRUE(f->updatesEnabled()) << c.what << " inside a suspended " << outer->metaObject()->className();
+        }
+    }
+    f->zrusitform();
 }
 
 TEST_F(Positions, JunkReadsAsZeroAndAnEmptyEntryLeavesThePlace)

@@ -96,7 +96,10 @@ TEST_F(GridTest, ModelRowsAreTheCursorsVisibleRowsInEveryOrder)
         if (c.hideDeleted) {
             EXPECT_EQ(model.rowOf(10), -1); // deleted
         }
-        EXPECT_EQ(model.data(model.index(0, 0)).toString(), data->table().read(rows[0]).values[8].toString());
+        // Shown without the blanks the stored text is padded with.
+        const QString stored = data->table().read(rows[0]).values[8].toString();
+        ASSERT_TRUE(stored.endsWith(QLatin1Char(' ')));
+        EXPECT_EQ(model.data(model.index(0, 0)).toString(), stored.trimmed());
     }
     session.settings().deletedHidden = true;
     data->setFilter("");
@@ -130,6 +133,71 @@ TEST_F(GridTest, ShowsTheStoredValuesAfterAnotherSessionWrote)
     c.replace("ab_ulice", xb::Value(gridtest::flatOf(1).street));
     c.go(2);
     c.recall();
+}
+
+// One record written by another session is put in its place without listing the rows again:
+// after each change the rows are exactly those a fresh listing gives, in every order.
+TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
+{
+    gridtest::ensureApp();
+    QTemporaryDir tmp;
+    const QString file = gridtest::makeData(tmp.path(), 400);
+    ASSERT_FALSE(file.isEmpty());
+    xb::DataSession other;
+    xb::Cursor& w = other.use(file, QStringLiteral("W"));
+    auto recordOf = [&](int year, int skip) {
+        qint64 found = 0;
+        w.locate([&](const xb::Cursor& k) {
+            return k.value(QStringLiteral("rok")).toDecimal() == xb::Decimal(year) && skip-- == 0;
+        });
+        if (!w.eof())
+            found = w.recNo();
+        return found;
+    };
+    int appended = 0;
+    struct Change
+    {
+        const char* what;
+        std::function<qint64()> apply; // the record it wrote
+    };
+    const std::vector<Change> changes = {
+        {"street to the top", [&] { const qint64 r = recordOf(2005, 3); w.go(r); w.replace("ab_ulice", xb::Value(u("Adamova"))); return r; }},
+        {"street to the end", [&] { const qint64 r = recordOf(2005, 0); w.go(r); w.replace("ab_ulice", xb::Value(u("Žitná"))); return r; }},
+        {"same key as another", [&] { const qint64 r = recordOf(2005, 5); w.go(r); w.replace("ab_ulice", xb::Value(u("Adamova"))); return r; }},
+        {"leaves the year", [&] { const qint64 r = recordOf(2005, 1); w.go(r); w.replace("rok", xb::Value(xb::Decimal(2004))); return r; }},
+        {"comes into the year", [&] { const qint64 r = recordOf(2003, 2); w.go(r); w.replace("rok", xb::Value(xb::Decimal(2005))); return r; }},
+        {"deleted", [&] { const qint64 r = recordOf(2005, 2); w.go(r); w.remove(); return r; }},
+        {"appended", [&] { w.append(); w.replace("idc", xb::Value(QStringLiteral("N%1").arg(++appended, 9, 10, QLatin1Char('0')))); w.replace("rok", xb::Value(xb::Decimal(2005))); w.replace("ab_ulice", xb::Value(u("Čechova"))); w.tableUpdate(); return w.recNo(); }},
+    };
+    struct Order
+    {
+        const char* tag;
+        bool descending;
+        const char* filter;
+    };
+    for (const Order& o : {Order{"ULICE", false, "rok = 2005"}, Order{"ULICE", true, "rok = 2005"},
+                           Order{"ULCPCBOB", false, "rok = 2005"}, Order{"", false, "rok = 2005"},
+                           Order{"ULICE", false, ""}}) {
+        xb::DataSession session;
+        xb::Cursor& c = session.use(file, QStringLiteral("DATA"));
+        c.setOrder(o.tag, o.descending);
+        c.setFilter(o.filter);
+        CursorModel model;
+        model.setColumns({gridtest::col("ab_ulice")});
+        model.setSource(&session, "DATA");
+        for (const Change& ch : changes) {
+            const qint64 recno = ch.apply();
+            ASSERT_GT(recno, 0) << ch.what;
+            c.go(recno);
+            model.refreshRecord(recno);
+            const std::vector<qint64> rows = c.visibleRecords();
+            ASSERT_EQ(model.rowCount(), int(rows.size())) << o.tag << o.descending << " " << ch.what;
+            for (int i = 0; i < int(rows.size()); ++i)
+                ASSERT_EQ(model.recordAt(i), rows[size_t(i)]) << o.tag << o.descending << " " << ch.what << " row " << i;
+            if (const int row = model.rowOf(recno); row >= 0)
+                EXPECT_EQ(model.data(model.index(row, 0)).toString(), c.value(QStringLiteral("ab_ulice")).toString().trimmed());
+        }
+    }
 }
 
 // Whether column 0 reads in order (case-insensitive) down the grid.

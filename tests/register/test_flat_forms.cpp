@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -265,6 +266,68 @@ TEST_F(FlatForms, ChangedRentRecomputesAndOkSaves)
     formbase::CursorModel* model = list->grdNavigace->cursorModel();
     EXPECT_EQ(model->recordAt(0), recno);
     EXPECT_EQ(model->data(model->index(0, frmData_Nav::colUlice)).toString().trimmed(), u("Alšova"));
+}
+
+// The list reads its rows once when it opens. Opening a detail reads nothing; a detail that saves
+// or deletes puts only its flat where it now belongs, and the list shows what a fresh reading would.
+TEST_F(FlatForms, TheListReadsItsRowsOnceAndAfterASaveOnlyTheSavedFlat)
+{
+    auto* list = new frmData_Nav;
+    QSignalSpy reads(list->grdNavigace->cursorModel(), &QAbstractItemModel::modelReset);
+    ASSERT_EQ(formbase::openForm(list), list);
+    list->showModeless();
+    EXPECT_EQ(reads.count(), 1);
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    ASSERT_EQ(model->rowCount(), kPerYear);
+    auto showsAFreshReading = [&](const char* after) {
+        xb::Cursor& c = list->mainCursor();
+        const qint64 at = c.eof() ? 0 : c.recNo();
+        const std::vector<qint64> rows = c.visibleRecords();
+        if (at > 0)
+            c.go(at);
+        ASSERT_EQ(model->rowCount(), int(rows.size())) << after;
+        for (int i = 0; i < int(rows.size()); ++i)
+            ASSERT_EQ(model->recordAt(i), rows[size_t(i)]) << after << " row " << i;
+    };
+    ScriptedResponder r;
+
+    const qint64 recno = model->recordAt(3);
+    openDetailOn(list, recno);
+    list->cmdPridat->click();
+    EXPECT_EQ(reads.count(), 1);
+    frmDetail_Det* d = detailOf(list, 0);
+    frmDetail_Det* added = detailOf(list, 1);
+    ASSERT_TRUE(d && added);
+
+    // A new street moves the flat towards the end of the Czech order; the list goes with it.
+    typeInto(d->control(QStringLiteral("ab_ulice")), u("Žitná"));
+    d->cmdOK->click();
+    settle();
+    EXPECT_EQ(list->mainCursor().recNo(), recno);
+    EXPECT_GT(model->rowOf(recno), 3);
+    EXPECT_EQ(list->grdNavigace->currentRowIndex(), model->rowOf(recno));
+    EXPECT_EQ(model->data(model->index(model->rowOf(recno), frmData_Nav::colUlice)).toString(), u("Žitná"));
+    showsAFreshReading("OK");
+
+    typeInto(added->control(QStringLiteral("ab_ulice")), u("Adamova"));
+    added->cmdOK->click();
+    settle();
+    EXPECT_EQ(model->rowCount(), kPerYear + 1);
+    EXPECT_EQ(model->data(model->index(0, frmData_Nav::colUlice)).toString(), u("Adamova"));
+    showsAFreshReading("new flat");
+
+    // Deleted in a detail while the list stands on another flat: the flat goes, the list stays.
+    const qint64 other = model->recordAt(5);
+    openDetailOn(list, recno);
+    list->refreshgridu(other);
+    r.addAnswers({frame::Answer::Yes});
+    detailOf(list)->cmdZrusit->click();
+    settle();
+    EXPECT_EQ(model->rowOf(recno), -1);
+    EXPECT_EQ(list->mainCursor().recNo(), other);
+    showsAFreshReading("deleted");
+    EXPECT_EQ(reads.count(), 1);
+    EXPECT_TRUE(r.unanswered().isEmpty());
 }
 
 TEST_F(FlatForms, QualityFlagRefreshesTheTargetOfAnAssignedFlat)

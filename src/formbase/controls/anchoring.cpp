@@ -1,6 +1,7 @@
 #include "anchoring.h"
 
 #include "rightclick.h"
+#include "screenlock.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,8 +12,7 @@ void broadcastResized(QWidget* form)
 {
     if (!form)
         return;
-    const bool wasEnabled = form->updatesEnabled();
-    form->setUpdatesEnabled(false);
+    ScreenLock lock(form);
     // Outer controls first: a container that re-lays itself is in place before its children.
     const auto children = form->findChildren<QWidget*>();
     for (QWidget* w : children) {
@@ -20,7 +20,6 @@ void broadcastResized(QWidget* form)
         if (auto* r = dynamic_cast<Resizable*>(w); r && alive)
             r->setResized(true);
     }
-    form->setUpdatesEnabled(wasEnabled);
 }
 
 void Anchor::record(QSize form, QPoint topLeft)

@@ -90,6 +90,11 @@ void b_grid::setRecordSource(const QString& alias)
     m_recordSource = alias.trimmed();
     if (sourcealias.isEmpty())
         sourcealias = m_recordSource;
+    // A form that is opening refreshes its controls once it stands: the rows are read then.
+    if (baseform* f = baseform::formOf(this); f && !f->isOpen()) {
+        m_model->setSource(nullptr, QString());
+        return;
+    }
     m_model->setSource(session(), m_recordSource);
     followCursor();
 }
@@ -183,6 +188,18 @@ void b_grid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         runSlot(*this, QStringLiteral("b_grid.afterrowcolchange"), __LINE__, [&] { c->go(rec); });
     }
     emit recordChanged(rec);
+}
+
+void b_grid::refreshRecord(qint64 recno)
+{
+    if (xb::Cursor* c = gridCursor(); c && recno > 0 && (c->recNo() != recno || c->eof()))
+        step("refresh", __LINE__, [&] { c->go(recno); });
+    // Rows that leave or move take the view's current row along; the record pointer stays.
+    m_following = true;
+    step("refresh", __LINE__, [&] { m_model->refreshRecord(recno); });
+    m_following = false;
+    followCursor();
+    emit refreshed();
 }
 
 void b_grid::refresh()

@@ -66,6 +66,9 @@ public:
 
     // Takes a new look at the cursor and shows its current record.
     void refresh();
+    // After one record was saved elsewhere: goes to it and shows it where it now belongs (or not
+    // at all), without reading the other rows again.
+    void refreshRecord(qint64 recno);
     // Moves the current row to the cursor's record pointer.
     void followCursor();
     int currentRowIndex() const;

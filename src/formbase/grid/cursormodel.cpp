@@ -104,6 +104,65 @@ void CursorModel::invalidateValues()
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+bool CursorModel::before(qint64 a, const QByteArray& keyA, qint64 b) const
+{
+    bool less = a < b;
+    if (m_tag) {
+        xb::Table& t = m_cursor->table();
+        const QByteArray keyB = t.keyFor(*m_tag, t.read(b), b);
+        const int cmp = keyA.compare(keyB);
+        less = cmp < 0 || (cmp == 0 && a < b);
+    }
+    return m_descending ? !less && a != b : less;
+}
+
+void CursorModel::refreshRecord(qint64 recno)
+{
+    xb::Cursor* c = cursor();
+    if (m_mode != Mode::Listed || !c || c != m_cursor || recno <= 0 || c->eof() || c->recNo() != recno ||
+        c->hasBufferedChanges() || c->table().hasPendingWrites() || (!c->order().isEmpty() && !m_tag) ||
+        m_descending != (c->isDescending() && !c->order().isEmpty())) {
+        reload();
+        return;
+    }
+    xb::Table& t = c->table();
+    t.prepareRead();
+    m_rows.clear();
+    if (m_listedRow.empty())
+        for (size_t i = 0; i < m_listed.size(); ++i)
+            m_listedRow.emplace(m_listed[i], int(i));
+
+    const auto old = m_listedRow.find(recno);
+    if (old != m_listedRow.end()) {
+        const int row = old->second;
+        beginRemoveRows({}, row, row);
+        m_listed.erase(m_listed.begin() + row);
+        m_count = qint64(m_listed.size());
+        m_listedRow.clear();
+        endRemoveRows();
+    }
+    if (c->isVisible() && (!m_tag || t.inTag(*m_tag, t.read(recno), recno))) {
+        const QByteArray key = m_tag ? t.keyFor(*m_tag, t.read(recno), recno) : QByteArray();
+        // The first row that comes after the record.
+        qint64 lo = 0, hi = qint64(m_listed.size());
+        while (lo < hi) {
+            const qint64 mid = (lo + hi) / 2;
+            if (!before(recno, key, m_listed[size_t(mid)]))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int row = int(lo);
+        beginInsertRows({}, row, row);
+        m_listed.insert(m_listed.begin() + row, recno);
+        m_count = qint64(m_listed.size());
+        m_listedRow.clear();
+        endInsertRows();
+    }
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void CursorModel::reload()
 {
     beginResetModel();
@@ -311,7 +370,14 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const
         return {};
     if (v.isNull())
         return QStringLiteral(".NULL.");
-    return valueText(v, m_session ? &m_session->settings() : nullptr);
+    // Texts are stored padded to their width; the blanks at the end would only make a narrow
+    // column cut the text short with an ellipsis.
+    QString text = valueText(v, m_session ? &m_session->settings() : nullptr);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
 }
 
 QVariant CursorModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -64,6 +64,11 @@ public:
     void reload();
     // Forgets the values read so far (another session may have written them); the rows stay.
     void invalidateValues();
+    // After one record was written elsewhere (changed, added or deleted): moves its row to where
+    // its key now puts it, adds or drops it by the filter, and forgets the values read so far,
+    // without listing the rows again. The cursor must stand on that record. Reloads when the rows
+    // are not listed.
+    void refreshRecord(qint64 recno);
 
     // The record shown in a row (0 outside), and the row of a record (-1 when it is not shown).
     qint64 recordAt(int row);
@@ -81,6 +86,8 @@ private:
     void build();
     qint64 storedPosition(qint64 visible) const; // place in the tag (or record order) of a visible row
     const xb::Row* rowValues(qint64 recno) const;
+    // Whether record a comes before record b in the shown order (their keys read from the table).
+    bool before(qint64 a, const QByteArray& keyA, qint64 b) const;
 
     xb::DataSession* m_session = nullptr;
     QString m_alias;
