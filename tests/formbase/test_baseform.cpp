@@ -111,8 +111,9 @@ TEST_F(Positions, ARestoredPlaceMovesTheSubwindowNeverTheFormInsideIt)
         EXPECT_EQ(f->pos(), subOf(f)->contentsRect().topLeft()) << maximised;
         QCoreApplication::processEvents();
         EXPECT_EQ(f->pos(), subOf(f)->contentsRect().topLeft()) << maximised;
-        if (!maximised)
+        if (!maximised) {
             EXPECT_EQ(subOf(f)->pos(), QPoint(300, 120));
+        }
         f->zrusitform();
         subOf(plain)->showNormal();
     }

@@ -194,8 +194,9 @@ TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
             ASSERT_EQ(model.rowCount(), int(rows.size())) << o.tag << o.descending << " " << ch.what;
             for (int i = 0; i < int(rows.size()); ++i)
                 ASSERT_EQ(model.recordAt(i), rows[size_t(i)]) << o.tag << o.descending << " " << ch.what << " row " << i;
-            if (const int row = model.rowOf(recno); row >= 0)
+            if (const int row = model.rowOf(recno); row >= 0) {
                 EXPECT_EQ(model.data(model.index(row, 0)).toString(), c.value(QStringLiteral("ab_ulice")).toString().trimmed());
+            }
         }
     }
 }
