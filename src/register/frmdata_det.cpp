@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -174,12 +175,19 @@ QString frmDetail_Det::mmrPath(int rok)
 
 void frmDetail_Det::build()
 {
-    // The designed size is also the least: nothing of the pages may be cut off.
+    // The fields need the designed size; a smaller window (a small main window) scrolls them,
+    // while the buttons stay at its right edge, so that nothing is out of reach.
     resize(940, 580);
-    setMinimumSize(940, 580);
-    auto* body = new QWidget(this);
+    setMinimumSize(kMinWidth, kMinHeight);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("scrTelo"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    auto* body = new QWidget;
     body->setObjectName(QStringLiteral("ctnTelo"));
-    body->setGeometry(8, 8, 816, 564);
+    body->setMinimumSize(kBodyWidth, kBodyHeight);
+    m_scroller->setWidget(body);
+    placeBody();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -269,7 +277,8 @@ void frmDetail_Det::build()
         cb2->setObjectName(QStringLiteral("txtcb2"));
         h->addWidget(cb2);
         h->addWidget(label(u("CX")));
-        h->addWidget(text("cx", 2, numberMask(2, 0, nullptr)));
+        // A text field of digits: no sign, no blanks.
+        h->addWidget(text("cx", 2, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,2}$")), nullptr)));
         h->addStretch();
     }
     {
@@ -465,6 +474,18 @@ void frmDetail_Det::build()
     }
     connect(prev, &QPushButton::clicked, this, slot([this] { posun(-1); }));
     connect(next, &QPushButton::clicked, this, slot([this] { posun(1); }));
+}
+
+void frmDetail_Det::placeBody()
+{
+    // Left of the buttons' column, as the designed window has it.
+    m_scroller->setGeometry(8, 8, std::max(0, width() - kButtonsWidth - 8), std::max(0, height() - 16));
+}
+
+void frmDetail_Det::resizeEvent(QResizeEvent* e)
+{
+    bdetailform::resizeEvent(e);
+    placeBody();
 }
 
 int frmDetail_Det::pageCount() const { return pgfDetail->count(); }

@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <memory>
 
+class QScrollArea;
 class QToolButton;
 
 namespace formbase {
@@ -66,9 +67,18 @@ protected:
     void Destroy() override;
     void fillNewRecord() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The fields' designed area, the column of the buttons, and the least window.
+    static constexpr int kBodyWidth = 816;
+    static constexpr int kBodyHeight = 564;
+    static constexpr int kButtonsWidth = 108;
+    static constexpr int kMinWidth = 400;
+    static constexpr int kMinHeight = 240;
+
     void build();
+    void placeBody();
     FlatRent readRent();
     void writeRent(const FlatRent& flat, bool withTarget);
     std::optional<MmrTarget> findMmr(const QString& index);
@@ -77,6 +87,7 @@ private:
     std::unique_ptr<FlatRecompute> m_vypocet;
     int m_rok = 0;
     formbase::b_combobox* m_typ = nullptr;
+    QScrollArea* m_scroller = nullptr;
     bool m_typesFilled = false;
 };
 

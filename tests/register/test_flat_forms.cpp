@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -539,6 +540,38 @@ TEST_F(FlatForms, ActivePageIsRemembered)
     EXPECT_EQ(program.app->ReadFromIni(QString(), QStringLiteral("ActivePage"), QStringLiteral("AktivniZalozka")),
               QStringLiteral("2"));
     EXPECT_EQ(page(nullptr), 2);
+}
+
+TEST_F(FlatForms, SmallMainWindowKeepsTheButtonsInReach)
+{
+    program.window->resize(800, 600);
+    program.window->show();
+    frmData_Nav* list = program.openList();
+    list->cmdDetail->click();
+    frmDetail_Det* d = detailOf(list);
+    auto* sub = qobject_cast<QMdiSubWindow*>(d->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    const QRect area = program.window->mdiArea()->viewport()->rect();
+    ASSERT_LT(area.width(), 940);
+    // The window fits the area, its buttons inside it; the fields keep their size and scroll.
+    auto* fields = d->findChild<QScrollArea*>();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_LE(sub->width(), area.width());
+    EXPECT_LE(sub->height(), area.height());
+    for (QWidget* b : {static_cast<QWidget*>(d->cmdOK), static_cast<QWidget*>(d->cmdZpet),
+                       static_cast<QWidget*>(d->cmdZrusit)}) {
+        const QRect r(b->mapTo(program.window->mdiArea()->viewport(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString();
+        EXPECT_FALSE(r.intersects(QRect(fields->mapTo(program.window->mdiArea()->viewport(), QPoint(0, 0)),
+                                        fields->size())))
+            << b->objectName().toStdString();
+    }
+    EXPECT_GE(d->pgfDetail->width(), 800);
+    ScriptedResponder r;
+    d->cmdZpet->click();
+    settle();
 }
 
 TEST_F(FlatForms, CategoryZeroShowsBlankAndIsWrittenOnlyWhenPicked)
