@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QCursor>
 #include <QFile>
+#include <QIcon>
 #include <QMdiSubWindow>
 #include <map>
 
@@ -131,8 +132,12 @@ baseform::baseform(QWidget* parent) : QDialog(parent)
     setWindowTitle(u("Základní formulář"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        setWindowIcon(app->windowIcon());
+    // The program's icon sits on its main window; a dialog without a parent would not find it there.
+    QIcon icon = QApplication::windowIcon();
+    if (frame::oApp && frame::oApp->mainWindow() && !frame::oApp->mainWindow()->windowIcon().isNull())
+        icon = frame::oApp->mainWindow()->windowIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
 }
 
 baseform::~baseform()

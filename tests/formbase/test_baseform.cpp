@@ -7,6 +7,8 @@
 #include "frame/messages.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -278,6 +280,16 @@ TEST_F(WindowMenu, ListOfOpenFormsShrinksOnlyWhenARowWasRemoved)
     list->zrusitform();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].module.isEmpty());
+}
+
+TEST_F(WindowMenu, FormsCarryTheProgramsIcon)
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    program.window->setWindowIcon(QIcon(red));
+    MenuForm* f = show(QStringLiteral("f"), u("F"), false);
+    EXPECT_EQ(f->windowIcon().pixmap(16, 16).toImage(), red.toImage());
+    f->zrusitform();
 }
 
 TEST_F(WindowMenu, WaitmodeSetsTheBusyPointerOnEveryControl)
