@@ -177,7 +177,7 @@ void frmDetail_Det::build()
 {
     // The fields need the designed size; a smaller window (a small main window) scrolls them,
     // while the buttons stay at its right edge, so that nothing is out of reach.
-    resize(940, 580);
+    resize(kDesignedWidth, kDesignedHeight);
     setMinimumSize(kMinWidth, kMinHeight);
     m_scroller = new QScrollArea(this);
     m_scroller->setObjectName(QStringLiteral("scrTelo"));
@@ -486,6 +486,28 @@ void frmDetail_Det::resizeEvent(QResizeEvent* e)
 {
     bdetailform::resizeEvent(e);
     placeBody();
+}
+
+void frmDetail_Det::showEvent(QShowEvent* e)
+{
+    bdetailform::showEvent(e);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // A main window smaller than the designed detail squeezes a new subwindow into whatever corner
+    // is free: give it back as much of its size as the area holds, and keep it inside the area.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* area = sub ? sub->parentWidget() : nullptr;
+    if (!sub || !area || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize frame = sub->size() - size();
+    const QSize wanted = (QSize(kDesignedWidth, kDesignedHeight) + frame).boundedTo(area->size());
+    if (sub->width() >= wanted.width() && sub->height() >= wanted.height())
+        return;
+    const QSize size = sub->size().expandedTo(wanted);
+    const QPoint pos(std::max(0, std::min(sub->x(), area->width() - size.width())),
+                     std::max(0, std::min(sub->y(), area->height() - size.height())));
+    sub->setGeometry(QRect(pos, size));
 }
 
 int frmDetail_Det::pageCount() const { return pgfDetail->count(); }

@@ -68,9 +68,12 @@ protected:
     void fillNewRecord() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // The fields' designed area, the column of the buttons, and the least window.
+    static constexpr int kDesignedWidth = 940;
+    static constexpr int kDesignedHeight = 580;
     static constexpr int kBodyWidth = 816;
     static constexpr int kBodyHeight = 564;
     static constexpr int kButtonsWidth = 108;
@@ -88,6 +91,7 @@ private:
     int m_rok = 0;
     formbase::b_combobox* m_typ = nullptr;
     QScrollArea* m_scroller = nullptr;
+    bool m_placed = false;
     bool m_typesFilled = false;
 };
 

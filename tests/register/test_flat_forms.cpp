@@ -551,10 +551,15 @@ TEST_F(FlatForms, SmallMainWindowKeepsTheButtonsInReach)
     frmDetail_Det* d = detailOf(list);
     auto* sub = qobject_cast<QMdiSubWindow*>(d->parentWidget());
     ASSERT_NE(sub, nullptr);
-    sub->showMaximized();
     QCoreApplication::processEvents();
     const QRect area = program.window->mdiArea()->viewport()->rect();
     ASSERT_LT(area.width(), 940);
+    // Opened as large as the area holds, and inside it.
+    EXPECT_TRUE(area.contains(sub->geometry())) << sub->x() << "," << sub->y() << " " << sub->width() << "x"
+                                                << sub->height();
+    EXPECT_EQ(sub->width(), area.width());
+    sub->showMaximized();
+    QCoreApplication::processEvents();
     // The window fits the area, its buttons inside it; the fields keep their size and scroll.
     auto* fields = d->findChild<QScrollArea*>();
     ASSERT_NE(fields, nullptr);
