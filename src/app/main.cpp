@@ -33,9 +33,14 @@ int main(int argc, char* argv[])
     QDir::setCurrent(programFolder);
 
     frame::MainWindow window;
-    const QString icon = QDir(programFolder).filePath(QStringLiteral("bmp/Morvadel.ico"));
-    if (QFileInfo::exists(icon))
-        window.setWindowIcon(QIcon(icon));
+    // The icon a user may put in bmp/ wins over the one the program ships.
+    for (const char* name : {"bmp/Morvadel.ico", "bmp/Morvadel.svg"}) {
+        const QString icon = QDir(programFolder).filePath(QString::fromLatin1(name));
+        if (QFileInfo::exists(icon)) {
+            window.setWindowIcon(QIcon(icon));
+            break;
+        }
+    }
     window.setWindowState(Qt::WindowMaximized);
     {
         frame::EngineDataSetOpener data;
