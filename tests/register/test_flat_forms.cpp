@@ -542,6 +542,43 @@ TEST_F(FlatForms, ActivePageIsRemembered)
     EXPECT_EQ(page(nullptr), 2);
 }
 
+// Tabbing or clicking out of the rent or the area without typing recomputes a stale stored rate.
+TEST_F(FlatForms, LeavingTheRentOrAreaUntouchedRecomputes)
+{
+    frmData_Nav* list = program.openList();
+    const qint64 recno = findRow(list, [](const xb::Cursor& c) {
+        return c.value(QStringLiteral("mesnajem")).toDecimal().sign() > 0 &&
+               c.value(QStringLiteral("podlplocha")).toDecimal().sign() > 0;
+    });
+    ASSERT_GT(recno, 0);
+    const struct
+    {
+        const char* box;
+        Qt::FocusReason reason;
+    } cases[] = {
+        {"mesnajem", Qt::TabFocusReason},
+        {"podlplocha", Qt::BacktabFocusReason},
+        {"mesnajem", Qt::MouseFocusReason},
+    };
+    ScriptedResponder r;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        openDetailOn(list, recno);
+        frmDetail_Det* d = detailOf(list);
+        ASSERT_NE(d, nullptr);
+        d->show();
+        d->mainCursor().replace(QStringLiteral("aktnajem"), xb::Value(dec("1.00")));
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(d->control(QLatin1String(c.box)), &in);
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QApplication::sendEvent(d->control(QLatin1String(c.box)), &out);
+        EXPECT_EQ(field(d, "aktnajem"), field(d, "mesnajem").divide(field(d, "podlplocha"), 2));
+        d->restore();
+        d->cmdZpet->click();
+        settle();
+    }
+}
+
 TEST_F(FlatForms, SmallMainWindowKeepsTheButtonsInReach)
 {
     program.window->resize(800, 600);
