@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "xbase/cursor.h"
 #include "xbase/expr.h"
+#include "xbase/field.h"
 #include "xbase/query.h"
 
 #include <QCoreApplication>
@@ -607,8 +608,13 @@ FlatRent frmDetail_Det::readRent()
 {
     xb::Cursor& c = mainCursor();
     FlatRent f;
-    f.mesnajem = c.value(QStringLiteral("mesnajem")).toDecimal();
-    f.podlplocha = c.value(QStringLiteral("podlplocha")).toDecimal();
+    // The boxes take more decimals than the fields keep: compute with what will be stored.
+    auto stored = [&](const QString& name) {
+        const int i = c.requireField(name);
+        return c.value(i).toDecimal().round(c.field(i).decimals);
+    };
+    f.mesnajem = stored(QStringLiteral("mesnajem"));
+    f.podlplocha = stored(QStringLiteral("podlplocha"));
     f.cn = c.value(QStringLiteral("cn")).toDecimal();
     f.bytnizkval = c.value(QStringLiteral("bytnizkval")).toBool();
     f.vazbammr = c.value(QStringLiteral("vazbammr")).toString();

@@ -248,6 +248,13 @@ TEST_F(FlatForms, ChangedRentRecomputesAndOkSaves)
     // Nothing is written before OK.
     EXPECT_NE(program.storedField(recno, "nnajem").toDecimal(), dec("958.16"));
 
+    // An area typed with more decimals than the field keeps counts as it will be stored.
+    typeInto(d->control(QStringLiteral("podlplocha")), QStringLiteral("10.004"));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("1000"));
+    EXPECT_EQ(field(d, "aktnajem"), dec("100.00"));
+    typeInto(d->control(QStringLiteral("podlplocha")), QStringLiteral("25.49"));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("600"));
+
     // A rent of 0 leaves the results as they were.
     typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("0"));
     EXPECT_EQ(field(d, "nnajem"), dec("958.16"));
