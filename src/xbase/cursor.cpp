@@ -273,6 +273,16 @@ struct Cursor::Impl
             throw Error(err::TableReadOnly, table->readOnlyReason());
     }
 
+    // A value as its field will store it: a number with the field's decimals, so the buffered
+    // row shows 5000.00 for a typed 5000, as the stored row will.
+    Value asStored(int field, const Value& v) const
+    {
+        const FieldDef& f = table->dbf().field(field);
+        if ((f.type == 'N' || f.type == 'F') && v.type() == Value::Type::Numeric && !v.isNull())
+            return Value(v.toDecimal().round(f.decimals).withScale(f.decimals));
+        return v;
+    }
+
     void requireRow() const
     {
         if (eof || (bof && recno == 0))
@@ -701,15 +711,16 @@ void Cursor::replace(int field, const Value& v)
     if (field < 0 || field >= d->fields())
         throw Error(err::FieldNotFound, QStringLiteral("Pole číslo %1 v kurzoru %2 neexistuje.").arg(field + 1).arg(d->alias));
     d->table->dbf().checkValue(field, v);
+    const Value stored = d->asStored(field, v);
     if (d->buffering == Buffering::None) {
         Row r = d->table->read(d->recno);
-        r.values[size_t(field)] = v;
+        r.values[size_t(field)] = stored;
         d->table->write(d->recno, r);
         d->entry.reset();
         return;
     }
     Impl::Buffer& b = d->buffered(d->recno);
-    b.current.values[size_t(field)] = v;
+    b.current.values[size_t(field)] = stored;
     d->mark(b, field + 1);
 }
 
@@ -723,7 +734,7 @@ void Cursor::replace(const std::vector<std::pair<QString, Value>>& values)
     for (const auto& [n, v] : values) {
         const int f = requireField(n);
         d->table->dbf().checkValue(f, v);
-        resolved.emplace_back(f, v);
+        resolved.emplace_back(f, d->asStored(f, v));
     }
     if (d->buffering == Buffering::None) {
         Row r = d->table->read(d->recno);

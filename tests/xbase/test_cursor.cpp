@@ -224,6 +224,8 @@ TEST_F(CursorTest, RowBufferingHoldsChangesUntilWrittenOrReverted)
     c.setBuffering(Buffering::Row);
     c.go(4);
     EXPECT_EQ(c.fieldStates(), "1111");
+    c.replace("CISLO", Value(*Decimal::parse(std::string_view("39.6"))));
+    EXPECT_EQ(c.value("CISLO").toDecimal().toString(), "40"); // the buffer holds what will be stored
     c.replace("CISLO", num(40));
     EXPECT_EQ(c.fieldStates(), "1121");
     EXPECT_TRUE(c.rowChanged());
