@@ -247,8 +247,11 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
     if (recno == 0)
         novy = true;
     // The detail works in a session of its own: until it saves, the list has nothing new to show.
-    detail->showModeless();
+    // The buttons first: disabling the focused "Přidat" would hand the focus back to the list and
+    // leave the new detail behind it.
     updateButtons();
+    detail->showModeless();
+    frame::MainWindow::activateForm(detail->formWidget());
     return true;
 }
 
