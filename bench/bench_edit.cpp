@@ -15,12 +15,12 @@ namespace {
 
 std::vector<FieldDef> dataFields()
 {
-    return {FieldDef::make(QStringLiteral("IDC"), 'C', 10),      FieldDef::make(QStringLiteral("AB_ULICE"), 'C', 25),
-            FieldDef::make(QStringLiteral("AB_CP"), 'C', 8),     FieldDef::make(QStringLiteral("AB_OBEC"), 'C', 20),
-            FieldDef::make(QStringLiteral("KO"), 'C', 2),        FieldDef::make(QStringLiteral("KC"), 'C', 2),
-            FieldDef::make(QStringLiteral("CP"), 'C', 5),        FieldDef::make(QStringLiteral("CB"), 'C', 3),
-            FieldDef::make(QStringLiteral("ROK"), 'N', 4),       FieldDef::make(QStringLiteral("NAJEM"), 'N', 10, 2),
-            FieldDef::make(QStringLiteral("P1_ADR1"), 'C', 40),  FieldDef::make(QStringLiteral("P2_ADR1"), 'C', 40),
+    return {FieldDef::make(QStringLiteral("IDC"), 'C', 10),     FieldDef::make(QStringLiteral("AB_ULICE"), 'C', 25),
+            FieldDef::make(QStringLiteral("AB_CP"), 'C', 8),    FieldDef::make(QStringLiteral("AB_OBEC"), 'C', 20),
+            FieldDef::make(QStringLiteral("KO"), 'C', 2),       FieldDef::make(QStringLiteral("KC"), 'C', 2),
+            FieldDef::make(QStringLiteral("CP"), 'C', 5),       FieldDef::make(QStringLiteral("CB"), 'C', 3),
+            FieldDef::make(QStringLiteral("ROK"), 'N', 4),      FieldDef::make(QStringLiteral("NAJEM"), 'N', 10, 2),
+            FieldDef::make(QStringLiteral("P1_ADR1"), 'C', 40), FieldDef::make(QStringLiteral("P2_ADR1"), 'C', 40),
             FieldDef::make(QStringLiteral("DATUM"), 'D')};
 }
 
@@ -34,9 +34,10 @@ std::vector<TagDefinition> dataTags()
         d.candidate = cand;
         return d;
     };
-    return {t("IDC", "idc", true),        t("ULCPCBOB", "ab_ulice+ab_cp+cb+ab_obec"), t("AB_CP", "ab_cp"),
-            t("OBULCP", "ab_obec+ab_ulice+ab_cp"), t("KLICCB", "ko+kc+cp+cb"),     t("P1_ADR1", "p1_adr1"),
-            t("P2_ADR1", "p2_adr1"),     t("ROK", "rok")};
+    return {t("IDC", "idc", true),      t("ULCPCBOB", "ab_ulice+ab_cp+cb+ab_obec"),
+            t("AB_CP", "ab_cp"),        t("OBULCP", "ab_obec+ab_ulice+ab_cp"),
+            t("KLICCB", "ko+kc+cp+cb"), t("P1_ADR1", "p1_adr1"),
+            t("P2_ADR1", "p2_adr1"),    t("ROK", "rok")};
 }
 
 Row dataRow(Table& t, int i)
@@ -83,7 +84,7 @@ static void BM_BufferedEditSave(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         c.replace(9, Value(Decimal::fromMantissa(200000 + (i++ % 1000), 2))); // locks, re-reads
-        c.tableUpdate(false, true);                                          // forced write, unlock
+        c.tableUpdate(false, true);                                           // forced write, unlock
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -34,8 +34,7 @@ struct Rows
         rows.reserve(1000000);
         for (int i = 0; i < 1000000; ++i) {
             QString street = QString::fromUtf8(kStreets[i % 7]) + QStringLiteral(" %1").arg(i % 97);
-            rows.push_back({Value(Decimal(2007 + i % 2)), Value(Decimal(1 + i % 4)),
-                            Value(street.leftJustified(30))});
+            rows.push_back({Value(Decimal(2007 + i % 2)), Value(Decimal(1 + i % 4)), Value(street.leftJustified(30))});
         }
     }
 };
@@ -129,7 +128,8 @@ struct TableFixture
         for (int i = 0; i < Count; ++i) {
             table->setValue(rec.data(), 0, Value(Decimal(2007 + i % 2)));
             table->setValue(rec.data(), 1, Value(Decimal(1 + i % 4)));
-            table->setValue(rec.data(), 2, Value(QString::fromUtf8(kStreets[i % 7]) + QStringLiteral(" %1").arg(i % 97)));
+            table->setValue(rec.data(), 2,
+                            Value(QString::fromUtf8(kStreets[i % 7]) + QStringLiteral(" %1").arg(i % 97)));
             table->appendRecord(rec.constData());
         }
     }

@@ -33,8 +33,8 @@ Fixture& fixture()
 
 std::vector<formbase::GridColumn> columns()
 {
-    return {gridtest::col("ab_ulice"), gridtest::col("ab_cp"), gridtest::col("cb"), gridtest::col("ab_obec"),
-            gridtest::col("rok"), gridtest::col("datnasteh")};
+    return {gridtest::col("ab_ulice"), gridtest::col("ab_cp"), gridtest::col("cb"),
+            gridtest::col("ab_obec"),  gridtest::col("rok"),   gridtest::col("datnasteh")};
 }
 
 // What a repaint reads: every cell of the rows on screen.

@@ -27,21 +27,21 @@ std::vector<FieldDef> dataFields()
         int decimals;
     };
     const F spec[] = {
-        {"IDC", 'C', 10, 0},        {"ROK", 'N', 4, 0},         {"KO", 'C', 2, 0},          {"KC", 'C', 2, 0},
-        {"CP", 'C', 5, 0},          {"CB", 'C', 3, 0},          {"CX", 'C', 2, 0},          {"OTHERKEY", 'C', 20, 0},
-        {"AB_ULICE", 'C', 25, 0},   {"AB_CP", 'C', 8, 0},       {"AB_CO", 'C', 5, 0},       {"AB_OBEC", 'C', 20, 0},
-        {"PODLAZI", 'N', 2, 0},     {"KAT", 'N', 1, 0},         {"BYTNIZKVAL", 'L', 1, 0},  {"TYP_OBJEKT", 'C', 20, 0},
-        {"DATNASTEH", 'D', 8, 0},   {"PLOCHY", 'L', 1, 0},      {"MESNAJEM", 'N', 10, 2},   {"PODLPLOCHA", 'N', 10, 2},
-        {"AKTNAJEM", 'N', 10, 2},   {"ZCBYTU", 'N', 10, 2},     {"CN", 'N', 10, 2},         {"KRAJ", 'C', 60, 0},
-        {"OBEC", 'C', 60, 0},       {"VAZBAMMR", 'C', 10, 0},   {"MP", 'N', 5, 1},          {"NSAZBA", 'N', 10, 2},
-        {"NNAJEM", 'N', 10, 2},     {"ZVYSNAJ", 'D', 8, 0},     {"DAT_ZALOBY", 'D', 8, 0},  {"SLOZKA", 'N', 3, 0},
-        {"NSLOZKA1", 'N', 3, 0},    {"NSLOZKA2", 'N', 3, 0},    {"REALVKVR", 'L', 1, 0},    {"UDAJ1", 'C', 10, 0},
-        {"UDAJ2", 'C', 10, 0},      {"UDAJ3", 'C', 10, 0},      {"UDAJ4", 'C', 10, 0},      {"POZNAMKA", 'M', 4, 0},
-        {"P1_ADR1", 'C', 26, 0},    {"P1_ADR2", 'C', 26, 0},    {"P1_ULICE", 'C', 25, 0},   {"P1_CP", 'C', 8, 0},
-        {"P1_CO", 'C', 5, 0},       {"P1_OBEC", 'C', 20, 0},    {"P1_PSC", 'C', 5, 0},      {"P1_ODES", 'D', 8, 0},
-        {"P1_DORU", 'D', 8, 0},     {"P2_ADR1", 'C', 26, 0},    {"P2_ADR2", 'C', 26, 0},    {"P2_ULICE", 'C', 25, 0},
-        {"P2_CP", 'C', 8, 0},       {"P2_CO", 'C', 5, 0},       {"P2_OBEC", 'C', 20, 0},    {"P2_PSC", 'C', 5, 0},
-        {"P2_ODES", 'D', 8, 0},     {"P2_DORU", 'D', 8, 0},
+        {"IDC", 'C', 10, 0},      {"ROK", 'N', 4, 0},       {"KO", 'C', 2, 0},         {"KC", 'C', 2, 0},
+        {"CP", 'C', 5, 0},        {"CB", 'C', 3, 0},        {"CX", 'C', 2, 0},         {"OTHERKEY", 'C', 20, 0},
+        {"AB_ULICE", 'C', 25, 0}, {"AB_CP", 'C', 8, 0},     {"AB_CO", 'C', 5, 0},      {"AB_OBEC", 'C', 20, 0},
+        {"PODLAZI", 'N', 2, 0},   {"KAT", 'N', 1, 0},       {"BYTNIZKVAL", 'L', 1, 0}, {"TYP_OBJEKT", 'C', 20, 0},
+        {"DATNASTEH", 'D', 8, 0}, {"PLOCHY", 'L', 1, 0},    {"MESNAJEM", 'N', 10, 2},  {"PODLPLOCHA", 'N', 10, 2},
+        {"AKTNAJEM", 'N', 10, 2}, {"ZCBYTU", 'N', 10, 2},   {"CN", 'N', 10, 2},        {"KRAJ", 'C', 60, 0},
+        {"OBEC", 'C', 60, 0},     {"VAZBAMMR", 'C', 10, 0}, {"MP", 'N', 5, 1},         {"NSAZBA", 'N', 10, 2},
+        {"NNAJEM", 'N', 10, 2},   {"ZVYSNAJ", 'D', 8, 0},   {"DAT_ZALOBY", 'D', 8, 0}, {"SLOZKA", 'N', 3, 0},
+        {"NSLOZKA1", 'N', 3, 0},  {"NSLOZKA2", 'N', 3, 0},  {"REALVKVR", 'L', 1, 0},   {"UDAJ1", 'C', 10, 0},
+        {"UDAJ2", 'C', 10, 0},    {"UDAJ3", 'C', 10, 0},    {"UDAJ4", 'C', 10, 0},     {"POZNAMKA", 'M', 4, 0},
+        {"P1_ADR1", 'C', 26, 0},  {"P1_ADR2", 'C', 26, 0},  {"P1_ULICE", 'C', 25, 0},  {"P1_CP", 'C', 8, 0},
+        {"P1_CO", 'C', 5, 0},     {"P1_OBEC", 'C', 20, 0},  {"P1_PSC", 'C', 5, 0},     {"P1_ODES", 'D', 8, 0},
+        {"P1_DORU", 'D', 8, 0},   {"P2_ADR1", 'C', 26, 0},  {"P2_ADR2", 'C', 26, 0},   {"P2_ULICE", 'C', 25, 0},
+        {"P2_CP", 'C', 8, 0},     {"P2_CO", 'C', 5, 0},     {"P2_OBEC", 'C', 20, 0},   {"P2_PSC", 'C', 5, 0},
+        {"P2_ODES", 'D', 8, 0},   {"P2_DORU", 'D', 8, 0},
     };
     std::vector<FieldDef> out;
     for (const F& f : spec)
@@ -64,16 +64,13 @@ void makeTable(const QString& path, int rows)
                 t->setValue(r.data(), f, Value(f % 3 == 0 ? streets[(i + f) % 5] : QString::number(i * 7 + f)));
                 break;
             case 'N':
-                t->setValue(r.data(), f, Value(Decimal::fromMantissa((i * 31 + f) % Decimal::Int(std::pow(10, std::min(fd.width - 1, 8))), fd.decimals)));
+                t->setValue(r.data(), f,
+                            Value(Decimal::fromMantissa(
+                                (i * 31 + f) % Decimal::Int(std::pow(10, std::min(fd.width - 1, 8))), fd.decimals)));
                 break;
-            case 'D':
-                t->setValue(r.data(), f, Value::date(QDate(2000 + i % 20, 1 + i % 12, 1 + i % 28)));
-                break;
-            case 'L':
-                t->setValue(r.data(), f, Value::logical(i % 2));
-                break;
-            default:
-                break; // memo stays empty, as in most rows of the real table
+            case 'D': t->setValue(r.data(), f, Value::date(QDate(2000 + i % 20, 1 + i % 12, 1 + i % 28))); break;
+            case 'L': t->setValue(r.data(), f, Value::logical(i % 2)); break;
+            default: break; // memo stays empty, as in most rows of the real table
             }
         }
         t->appendRecord(r.constData());
@@ -95,7 +92,9 @@ Table& table()
         if (!given.isEmpty()) {
             x.path = QString::fromLocal8Bit(given);
         } else {
-            const int rows = qEnvironmentVariableIntValue("MORVADEL_SCAN_ROWS") > 0 ? qEnvironmentVariableIntValue("MORVADEL_SCAN_ROWS") : 1000000;
+            const int rows = qEnvironmentVariableIntValue("MORVADEL_SCAN_ROWS") > 0
+                                 ? qEnvironmentVariableIntValue("MORVADEL_SCAN_ROWS")
+                                 : 1000000;
             x.path = x.dir.filePath(QStringLiteral("data.dbf"));
             makeTable(x.path, rows);
         }
@@ -120,7 +119,8 @@ void BM_ScanDecodeEveryField(benchmark::State& state)
         }
         benchmark::DoNotOptimize(chars);
     }
-    state.counters["rows"] = benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows"] =
+        benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(qint64(state.iterations()) * qint64(t.recordCount()) * t.recordLength());
 }
 BENCHMARK(BM_ScanDecodeEveryField)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -147,7 +147,8 @@ void BM_ScanDecodeReusingText(benchmark::State& state)
         }
         benchmark::DoNotOptimize(chars);
     }
-    state.counters["rows"] = benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows"] =
+        benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(qint64(state.iterations()) * qint64(t.recordCount()) * t.recordLength());
 }
 BENCHMARK(BM_ScanDecodeReusingText)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -171,7 +172,8 @@ void BM_ScanDecodeIntoRow(benchmark::State& state)
         }
         benchmark::DoNotOptimize(chars);
     }
-    state.counters["rows"] = benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows"] =
+        benchmark::Counter(double(t.recordCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(qint64(state.iterations()) * qint64(t.recordCount()) * t.recordLength());
 }
 BENCHMARK(BM_ScanDecodeIntoRow)->Unit(benchmark::kMillisecond)->UseRealTime();

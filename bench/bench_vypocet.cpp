@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Flat {
+struct Flat
+{
     xb::Decimal rent, area, target;
 };
 

@@ -18,12 +18,12 @@
 
 namespace {
 
-const char* const kStreets[] = {"Dlouhá", "Husova", "Palackého", "Nádražní", "Školní", "Žižkova", "Komenského",
-                                "Masarykova", "Lipová", "U Řeky", "Tyršova", "Čechova", "Sokolská", "Zahradní"};
-const char* const kTowns[] = {"Brno", "Ostrava", "Plzeň", "Olomouc", "Liberec", "Ústí nad Labem", "Zlín", "Třebíč",
-                              "Kroměříž", "Český Krumlov"};
-const char* const kNames[] = {"Novák Jan", "Svobodová Marie", "Dvořák Petr", "Černá Věra", "Procházka Karel",
-                              "Kučerová Eva", "Veselý Tomáš", "Horáková Jana", "Němec Jiří", "Šťastná Ivana"};
+const char* const kStreets[] = {"Dlouhá",     "Husova", "Palackého", "Nádražní", "Školní",  "Žižkova",  "Komenského",
+                                "Masarykova", "Lipová", "U Řeky",    "Tyršova",  "Čechova", "Sokolská", "Zahradní"};
+const char* const kTowns[] = {"Brno",           "Ostrava", "Plzeň",  "Olomouc",  "Liberec",
+                              "Ústí nad Labem", "Zlín",    "Třebíč", "Kroměříž", "Český Krumlov"};
+const char* const kNames[] = {"Novák Jan",    "Svobodová Marie", "Dvořák Petr",   "Černá Věra", "Procházka Karel",
+                              "Kučerová Eva", "Veselý Tomáš",    "Horáková Jana", "Němec Jiří", "Šťastná Ivana"};
 
 template <size_t N>
 QString pick(const char* const (&list)[N], std::mt19937& rng)
@@ -67,8 +67,7 @@ int main(int argc, char** argv)
                      cb = field("cb"), ulice = field("ab_ulice"), abcp = field("ab_cp"), obec = field("ab_obec"),
                      najem = field("mesnajem"), plocha = field("podlplocha"), sazba = field("aktnajem"),
                      kat = field("kat"), adr1 = field("p1_adr1"), adr2 = field("p2_adr1"), ul1 = field("p1_ulice"),
-                     cp1 = field("p1_cp"), obec1 = field("p1_obec"), psc1 = field("p1_psc"),
-                     odes = field("p1_odes");
+                     cp1 = field("p1_cp"), obec1 = field("p1_obec"), psc1 = field("p1_psc"), odes = field("p1_odes");
 
         std::mt19937 rng(20100101);
         const qint64 houses = std::max<qint64>(1, rows / 12);

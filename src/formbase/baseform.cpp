@@ -15,8 +15,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QMdiSubWindow>
@@ -330,8 +330,7 @@ void baseform::restorewindowpos(const QString& key)
 {
     if (!frame::oApp)
         return;
-    const QString text =
-        frame::oApp->ReadFromIni(QString(), positionKey(key), QStringLiteral("WindowPositions"));
+    const QString text = frame::oApp->ReadFromIni(QString(), positionKey(key), QStringLiteral("WindowPositions"));
     if (const auto pos = parseWindowPos(text))
         setWindowPos(*pos);
 }
@@ -534,8 +533,9 @@ void baseform::aborterror(int number, const QString& method, int line, const QSt
     entry.caption = caption();
     entry.line = line;
     entry.message = message;
-    const QString logFile = frame::oApp ? frame::oApp->errorLogFile()
-                                        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ErrorLog.Txt"));
+    const QString logFile = frame::oApp
+                                ? frame::oApp->errorLogFile()
+                                : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ErrorLog.Txt"));
     appendErrorLog(logFile, entry);
 
     // The modal forms around this one end their exec(), so control can get back to the loop.

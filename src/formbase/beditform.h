@@ -18,7 +18,13 @@ class beditform : public baseform
     Q_OBJECT
 public:
     // Status codes of restore and delete_.
-    enum Status { Done = 0, MovedToLast = 1, Empty = 3, Cancelled = 4 };
+    enum Status
+    {
+        Done = 0,
+        MovedToLast = 1,
+        Empty = 3,
+        Cancelled = 4
+    };
 
     explicit beditform(QWidget* parent = nullptr);
     ~beditform() override;

@@ -239,8 +239,9 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
     }
     ++id_detail;
     const QString suffix = QStringLiteral("_") + QStringLiteral("%1").arg(id_detail, 5, 10, QLatin1Char('0'));
-    frame::TaskForm* detail = frame::FormRegistry::create(
-        formdetailname, {QVariant::fromValue<QObject*>(this), QVariant(recno), QVariant(suffix), QVariant(false), QVariant(false)});
+    frame::TaskForm* detail =
+        frame::FormRegistry::create(formdetailname, {QVariant::fromValue<QObject*>(this), QVariant(recno),
+                                                     QVariant(suffix), QVariant(false), QVariant(false)});
     if (!detail)
         return true;
     ulozodkaznadetail(detail->formWidget(), recno);

@@ -19,7 +19,11 @@ struct AbortError final
 {
 };
 
-enum class ErrorResult { Continue, Retry };
+enum class ErrorResult
+{
+    Continue,
+    Retry
+};
 
 // Who answers errors: the forms, and anything else that keeps an error handler of its own.
 class ErrorHandler

@@ -28,7 +28,6 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-
 // The number at the start of the text, 0 when there is none.
 xb::Decimal numberAtStart(const QString& text)
 {
@@ -88,12 +87,10 @@ QString iniTextOf(const xb::Value& v)
     case T::Integer:
     case T::Double: return Num_Na_Char(v.toDecimal());
     case T::Currency: return Num_Na_Char(xb::Decimal::fromMantissa(v.toCurrency(), 4));
-    case T::Date:
-        return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("");
+    case T::Date: return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("");
     case T::DateTime:
-        return v.toDateTime().isEmpty()
-                   ? QStringLiteral("")
-                   : v.toDateTime().toQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        return v.toDateTime().isEmpty() ? QStringLiteral("")
+                                        : v.toDateTime().toQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     case T::Logical: return v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
     case T::Character: return v.toString().trimmed().isNull() ? QStringLiteral("") : v.toString().trimmed();
     case T::Null:

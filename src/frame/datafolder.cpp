@@ -18,10 +18,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-Answer ask(const QString& text)
-{
-    return Messages::box(text, Buttons::YesNo, Icon::Question, u("Dotaz"));
-}
+Answer ask(const QString& text) { return Messages::box(text, Buttons::YesNo, Icon::Question, u("Dotaz")); }
 
 void fail(const QString& text)
 {
@@ -83,10 +80,7 @@ QString Application::tableNewFolder() const
     return withTrailingSlash(existingPath(capplicationpath, QStringLiteral("TABLENEW")));
 }
 
-QString Application::databaseFile() const
-{
-    return existingPath(cdatapath, cdatabase + QStringLiteral(".DBC"));
-}
+QString Application::databaseFile() const { return existingPath(cdatapath, cdatabase + QStringLiteral(".DBC")); }
 
 bool Application::OvereniDatovehoZdroje()
 {
@@ -110,8 +104,8 @@ bool Application::OvereniDatovehoZdroje()
                 question = u("Adresář s daty: ") + path + u(" je označen jako \"skrytý\"! ") +
                            u("Aby program mohl přistupovat k datům, je nutné tento atribut zrušit!. ") +
                            u(" Chcete zvolit jiný adresář?");
-            } else if (ask(u("Datový adresář: ") + path + u(" nebyl nalezen. Chcete jej založit s prázdnými tabulkami?")) ==
-                       Answer::Yes) {
+            } else if (ask(u("Datový adresář: ") + path +
+                           u(" nebyl nalezen. Chcete jej založit s prázdnými tabulkami?")) == Answer::Yes) {
                 if (!VytvoritPrazdneData(path))
                     return false;
             } else {
@@ -183,8 +177,8 @@ bool Application::VytvoritPrazdneData(const QString& path)
             existing.append(target);
     }
     if (!existing.isEmpty()) {
-        fail(u("V datovém adresáři již existují soubory, které by byly přepsány:\n") + existing.join(QLatin1Char('\n')) +
-             u("\nProgram bude ukončen."));
+        fail(u("V datovém adresáři již existují soubory, které by byly přepsány:\n") +
+             existing.join(QLatin1Char('\n')) + u("\nProgram bude ukončen."));
         return false;
     }
 

@@ -177,8 +177,7 @@ int IniFile::write(const QString& value, const QString& section, const QString& 
             if (keyOf(doc.lines[i].text, ek, ev)) {
                 if (sameName(ek, k)) {
                     const QString& old = doc.lines[i].text;
-                    doc.lines[i].text = old.left(old.indexOf(QLatin1Char('='))).trimmed() +
-                                        QLatin1Char('=') + value;
+                    doc.lines[i].text = old.left(old.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
                     done = true;
                     break;
                 }

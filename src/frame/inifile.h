@@ -13,7 +13,14 @@ namespace frame {
 class IniFile
 {
 public:
-    enum Status { Ok = 0, NoFile = 1, NoEntry = 2, WriteFailed = 3, BadName = 4 };
+    enum Status
+    {
+        Ok = 0,
+        NoFile = 1,
+        NoEntry = 2,
+        WriteFailed = 3,
+        BadName = 4
+    };
 
     // Fills value with the entry's text (blanks at both ends removed, one pair of enclosing
     // quotes dropped); anything but Ok leaves value as it was.

@@ -29,11 +29,11 @@ QString kaverinFile(const QString& folder, const QString& name)
 
 const QStringList& kaverinImportTables()
 {
-    static const QStringList tables{
-        QStringLiteral("uzivatel"), QStringLiteral("objekty"),  QStringLiteral("plochy"),  QStringLiteral("jednotky"),
-        QStringLiteral("osoby"),    QStringLiteral("kontakt"),  QStringLiteral("def_sloz"), QStringLiteral("slozky"),
-        QStringLiteral("def_jedn"), QStringLiteral("predpisy"), QStringLiteral("k_obce"),  QStringLiteral("celky"),
-        QStringLiteral("bloky_d")};
+    static const QStringList tables{QStringLiteral("uzivatel"), QStringLiteral("objekty"), QStringLiteral("plochy"),
+                                    QStringLiteral("jednotky"), QStringLiteral("osoby"),   QStringLiteral("kontakt"),
+                                    QStringLiteral("def_sloz"), QStringLiteral("slozky"),  QStringLiteral("def_jedn"),
+                                    QStringLiteral("predpisy"), QStringLiteral("k_obce"),  QStringLiteral("celky"),
+                                    QStringLiteral("bloky_d")};
     return tables;
 }
 

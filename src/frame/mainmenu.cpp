@@ -21,7 +21,16 @@ namespace frame {
 
 namespace {
 
-enum EditCommand { Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
+enum EditCommand
+{
+    Undo,
+    Redo,
+    Cut,
+    Copy,
+    Paste,
+    Clear,
+    SelectAll
+};
 
 struct BarRow
 {
@@ -86,8 +95,7 @@ const EditRow kEditace[] = {
     {Copy, "&Kopírovat", "Ctrl+C", "Zkopíruje vybranou oblast do schránky.", false},
     {Paste, "&Vložit", "Ctrl+V", "Vloží obsah schránky.", false},
     {Clear, "Vy&mazat", nullptr, "Odstraní vybranou oblast a neumístí ji do schránky.", true},
-    {SelectAll, "Vybr&at vše", "Ctrl+A",
-     "Vybere všechny řádky textu nebo objekty v aktuálním okně.", false},
+    {SelectAll, "Vybr&at vše", "Ctrl+A", "Vybere všechny řádky textu nebo objekty v aktuálním okně.", false},
 };
 
 QString u(const char* s) { return QString::fromUtf8(s); }
@@ -151,12 +159,14 @@ void MainMenu::build()
     }
 
     QMenu* servis = addPad(MenuPad::Servis, "Se&rvis", nullptr);
-    addBars(servis, std::array{bar(MenuBar::UdrzbaDB, "Údržba databáze"),
-                               bar(MenuBar::VytvoreniCdx, "Vytvoření CDX souborů"), sep()}
-                        .data(),
+    addBars(servis,
+            std::array{bar(MenuBar::UdrzbaDB, "Údržba databáze"), bar(MenuBar::VytvoreniCdx, "Vytvoření CDX souborů"),
+                       sep()}
+                .data(),
             3);
     m_definice = servis->addMenu(QStringLiteral("Definice"));
-    addBars(m_definice, std::array{bar(MenuBar::CiloveHodnoty, "Cílové hodnoty měsíčního nájemného v Kč/m2")}.data(), 1);
+    addBars(m_definice, std::array{bar(MenuBar::CiloveHodnoty, "Cílové hodnoty měsíčního nájemného v Kč/m2")}.data(),
+            1);
     servis->addSeparator();
     addBars(servis, std::array{bar(MenuBar::Nastaveni, "Nastavení")}.data(), 1);
 

@@ -21,9 +21,18 @@ namespace frame {
 class Application;
 class MainWindow;
 
-enum class MenuPad { Ulohy, Sestavy, Editace, Servis, Okno, OAplikaci };
+enum class MenuPad
+{
+    Ulohy,
+    Sestavy,
+    Editace,
+    Servis,
+    Okno,
+    OAplikaci
+};
 
-enum class MenuBar {
+enum class MenuBar
+{
     // Úlohy
     PrehledBytu,
     NastaveniRoku,

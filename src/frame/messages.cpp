@@ -33,9 +33,10 @@ public:
     {
         setText(text);
         adjustSize();
-        QRect area = anchor && anchor->isVisible() ? anchor->geometry()
-                     : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 800, 600));
+        QRect area = anchor && anchor->isVisible()
+                         ? anchor->geometry()
+                         : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 800, 600));
         move(area.right() - width() - 16, area.top() + 16);
         show();
         raise();
@@ -100,8 +101,7 @@ ButtonSet qtButtons(Buttons b)
     // Esc must never take the fatal exit.
     case Buttons::AbortRetryIgnore:
         return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Ignore};
-    case Buttons::YesNoCancel:
-        return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel};
+    case Buttons::YesNoCancel: return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel};
     case Buttons::YesNo: return {{QMessageBox::Yes, QMessageBox::No}, QMessageBox::No};
     case Buttons::RetryCancel: return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Cancel};
     }
@@ -264,8 +264,13 @@ void ScriptedResponder::clearWaitWindow() { m_waitShown = false; }
 
 QString ScriptedResponder::chooseFolder(const QString& prompt, const QString&)
 {
-    ShownMessage m{ShownMessage::Kind::FolderDialog, prompt, QString(), Buttons::OkCancel, Icon::None,
-                   m_beepPending, Answer::Cancel};
+    ShownMessage m{ShownMessage::Kind::FolderDialog,
+                   prompt,
+                   QString(),
+                   Buttons::OkCancel,
+                   Icon::None,
+                   m_beepPending,
+                   Answer::Cancel};
     m_beepPending = false;
     QString folder;
     if (m_nextFolder < m_folders.size()) {

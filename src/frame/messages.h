@@ -12,14 +12,43 @@ class QWidget;
 
 namespace frame {
 
-enum class Icon { None, Stop, Question, Warning, Information };
-enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
-enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+enum class Icon
+{
+    None,
+    Stop,
+    Question,
+    Warning,
+    Information
+};
+enum class Buttons
+{
+    Ok,
+    OkCancel,
+    AbortRetryIgnore,
+    YesNoCancel,
+    YesNo,
+    RetryCancel
+};
+enum class Answer
+{
+    Ok,
+    Cancel,
+    Abort,
+    Retry,
+    Ignore,
+    Yes,
+    No
+};
 
 // What the user was shown, in order.
 struct ShownMessage
 {
-    enum class Kind { Box, Wait, FolderDialog };
+    enum class Kind
+    {
+        Box,
+        Wait,
+        FolderDialog
+    };
     Kind kind = Kind::Box;
     QString text;
     QString title;

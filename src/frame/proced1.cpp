@@ -32,7 +32,8 @@ constexpr Int pow10(int n)
 }
 
 constexpr auto Pow10Table = [] {
-    struct T {
+    struct T
+    {
         Int v[MaxPow10 + 1];
     } t{};
     for (int i = 0; i <= MaxPow10; ++i)
@@ -40,10 +41,7 @@ constexpr auto Pow10Table = [] {
     return t;
 }();
 
-[[noreturn]] void overflow()
-{
-    throw xb::Error(xb::err::NumericOverflow, QStringLiteral("Číselné přetečení."));
-}
+[[noreturn]] void overflow() { throw xb::Error(xb::err::NumericOverflow, QStringLiteral("Číselné přetečení.")); }
 
 Int scaleUp(Int v, int digits)
 {
@@ -173,11 +171,12 @@ bool VratCursorNaj(xb::DataSession& session, const QString& cursor, const QStrin
     if (!session.isUsed(tab))
         return missing(tab);
 
-    static const char* const flatFields[] = {
-        "rok",      "ab_co",   "ab_cp",    "ab_obec",  "ab_ulice", "podlazi",  "typ_objekt", "bytnizkval", "ko",
-        "kc",       "cb",      "cp",       "cx",       "datnasteh", "kat",     "kraj",       "obec",       "podlplocha",
-        "mesnajem", "aktnajem", "cn",      "mp",       "nnajem",   "zcbytu",   "zvysnaj",    "nsazba",     "slozka",
-        "nslozka1", "nslozka2", "otherkey", "realvkvr", "udaj1",   "udaj2",    "udaj3",      "udaj4"};
+    static const char* const flatFields[] = {"rok",        "ab_co",      "ab_cp",  "ab_obec",  "ab_ulice", "podlazi",
+                                             "typ_objekt", "bytnizkval", "ko",     "kc",       "cb",       "cp",
+                                             "cx",         "datnasteh",  "kat",    "kraj",     "obec",     "podlplocha",
+                                             "mesnajem",   "aktnajem",   "cn",     "mp",       "nnajem",   "zcbytu",
+                                             "zvysnaj",    "nsazba",     "slozka", "nslozka1", "nslozka2", "otherkey",
+                                             "realvkvr",   "udaj1",      "udaj2",  "udaj3",    "udaj4"};
     static const char* const addresseeFields[] = {"adr1", "adr2", "ulice", "cp", "co", "psc", "obec", "odes", "doru"};
 
     const xb::Cursor& flats = session.at(tab);
@@ -278,9 +277,9 @@ QString privateTempFolder()
         // QTemporaryDir makes a new folder with a random name, readable by its owner only (0700)
         auto dir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("morvadel-XXXXXX")));
         if (!dir->isValid())
-            throw xb::Error(xb::err::InvalidPath,
-                            QStringLiteral("Nelze vytvořit složku pro dočasné soubory v %1.")
-                                .arg(QDir::toNativeSeparators(base)));
+            throw xb::Error(
+                xb::err::InvalidPath,
+                QStringLiteral("Nelze vytvořit složku pro dočasné soubory v %1.").arg(QDir::toNativeSeparators(base)));
         st.dir = std::move(dir);
     }
     QString path = st.dir->path();

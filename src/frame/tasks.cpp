@@ -82,8 +82,7 @@ void Run_Task(int n)
     }
     if (form.isEmpty()) {
         Messages::beep();
-        Messages::box(u("Úlohu nelze spustit, nemá přiřazený formulář."), Buttons::Ok, Icon::Warning,
-                      u("Upozornění"));
+        Messages::box(u("Úlohu nelze spustit, nemá přiřazený formulář."), Buttons::Ok, Icon::Warning, u("Upozornění"));
         return;
     }
     DoForm(form);

@@ -11,10 +11,7 @@ namespace {
 
 using Int = xb::Decimal::Int;
 
-[[noreturn]] void overflow()
-{
-    throw xb::Error(xb::err::NumericOverflow, QStringLiteral("Číselné přetečení."));
-}
+[[noreturn]] void overflow() { throw xb::Error(xb::err::NumericOverflow, QStringLiteral("Číselné přetečení.")); }
 
 Int mul(Int a, Int b)
 {
@@ -199,8 +196,8 @@ QString cls_vypocet::vypocet()
     // area x new rate x factor, rounded down, / factor; the factor divides 100, so the result
     // is a whole number of hellers
     const Int factor = n_koef_zaokrouhleni.mantissa();
-    const Int units = divFloor(mul(mul(n_podl_plocha.mantissa(), newRate), factor),
-                               mul(pow10(n_podl_plocha.scale()), 100));
+    const Int units =
+        divFloor(mul(mul(n_podl_plocha.mantissa(), newRate), factor), mul(pow10(n_podl_plocha.scale()), 100));
     n_novy_najem = xb::Decimal::fromMantissa(mul(units, 100 / factor), 2);
     return QString();
 }

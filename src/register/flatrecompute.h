@@ -60,7 +60,8 @@ public:
     bool rentLeft(FlatRent& flat);
     bool areaLeft(FlatRent& flat);
 
-    enum class Target {
+    enum class Target
+    {
         Unassigned, // not assigned to the MMR table: target and results kept
         Found,      // target refreshed from the MMR row, recomputed
         Missing     // no MMR row for the link: target 0, recomputed

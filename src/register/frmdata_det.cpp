@@ -135,7 +135,8 @@ QValidator* numberMask(int digits, int decimals, QObject* parent)
 
 int charWidth(const QWidget* w, int chars)
 {
-    return w->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars / 2 + w->fontMetrics().averageCharWidth() * chars / 2 + 14;
+    return w->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars / 2 +
+           w->fontMetrics().averageCharWidth() * chars / 2 + 14;
 }
 
 } // namespace
@@ -168,8 +169,8 @@ frmDetail_Det::~frmDetail_Det() = default;
 QString frmDetail_Det::mmrPath(int rok)
 {
     const QString folder = frame::oApp ? frame::oApp->cdatapath : QString();
-    const QString name = QStringLiteral("MMR") + QStringLiteral("%1").arg(rok, 4, 10, QLatin1Char('0')) +
-                         QStringLiteral(".DBF");
+    const QString name =
+        QStringLiteral("MMR") + QStringLiteral("%1").arg(rok, 4, 10, QLatin1Char('0')) + QStringLiteral(".DBF");
     // A data folder copied from elsewhere may hold the file in another letter case.
     return frame::existingPath(folder, name);
 }
@@ -242,9 +243,8 @@ void frmDetail_Det::build()
         // Each change goes into the field at once; a record held by another user is answered by
         // the combo box itself.
         connect(m_typ->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-            formbase::runGuarded(*m_typ, QStringLiteral("b_combobox.interactivechange"), __LINE__, [&] {
-                mainCursor().replace(QStringLiteral("typ_objekt"), xb::Value(t));
-            });
+            formbase::runGuarded(*m_typ, QStringLiteral("b_combobox.interactivechange"), __LINE__,
+                                 [&] { mainCursor().replace(QStringLiteral("typ_objekt"), xb::Value(t)); });
         });
         h->addWidget(m_typ);
         h->addWidget(label(u("Kat.")));
@@ -279,7 +279,8 @@ void frmDetail_Det::build()
         h->addWidget(cb2);
         h->addWidget(label(u("CX")));
         // A text field of digits: no sign, no blanks.
-        h->addWidget(text("cx", 2, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,2}$")), nullptr)));
+        h->addWidget(
+            text("cx", 2, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,2}$")), nullptr)));
         h->addStretch();
     }
     {
@@ -366,7 +367,8 @@ void frmDetail_Det::build()
                            .arg(p),
                        p == 1 ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight);
             zDruheho->setObjectName(QStringLiteral("cmdAdresaPrijemce%1").arg(p));
-            connect(zDruheho, &QToolButton::clicked, this, slot([this, other, p] { adresaPrijemceDoPrijemce(other, p); }));
+            connect(zDruheho, &QToolButton::clicked, this,
+                    slot([this, other, p] { adresaPrijemceDoPrijemce(other, p); }));
             buttons->addStretch();
             g->addLayout(buttons, r, 1, 1, 3);
             g->setRowStretch(r + 1, 1);
@@ -398,9 +400,11 @@ void frmDetail_Det::build()
             ++r;
             return t;
         };
-        auto* rent = amount(u("Měsíčně placené nájemné bez vybavení"), "mesnajem", u("Kč"), numberMask(6, 2, nullptr), false);
+        auto* rent =
+            amount(u("Měsíčně placené nájemné bez vybavení"), "mesnajem", u("Kč"), numberMask(6, 2, nullptr), false);
         connect(rent, &QLineEdit::editingFinished, this, slot([this] { rentLeft(); }));
-        auto* area = amount(u("Podlahová plocha dle zákona 107/2006"), "podlplocha", u("m2"), numberMask(6, 4, nullptr), false);
+        auto* area =
+            amount(u("Podlahová plocha dle zákona 107/2006"), "podlplocha", u("m2"), numberMask(6, 4, nullptr), false);
         connect(area, &QLineEdit::editingFinished, this, slot([this] { areaLeft(); }));
         rent->installEventFilter(this);
         area->installEventFilter(this);
@@ -409,7 +413,8 @@ void frmDetail_Det::build()
         amount(u("Max. přírůstek měsíčního nájemného"), "mp", u("%"), nullptr, true);
         amount(u("Nájem po zvýšení"), "nsazba", u("Kč/m2 měsíčně"), nullptr, true);
         amount(u("Nájem po zvýšení (bez vybavení bytu)"), "nnajem", u("Kč měsíčně"), nullptr, true);
-        amount(u("Datum realizace zvýšení nájemného"), "zvysnaj", QString(), nullptr, false)->setAlignment(Qt::AlignLeft);
+        amount(u("Datum realizace zvýšení nájemného"), "zvysnaj", QString(), nullptr, false)
+            ->setAlignment(Qt::AlignLeft);
         amount(u("Datum podání žaloby na určení neplatnosti"), "dat_zaloby", QString(), nullptr, false)
             ->setAlignment(Qt::AlignLeft);
         auto* heading = new b_label(u("Pomocné údaje pro spolupráci se Kaverin:"), page);

@@ -113,10 +113,7 @@ frmData_Nav::frmData_Nav()
 
 frmData_Nav::~frmData_Nav() = default;
 
-frame::TaskForm* frmData_Nav::create(const QVariantList&)
-{
-    return openForm(new frmData_Nav);
-}
+frame::TaskForm* frmData_Nav::create(const QVariantList&) { return openForm(new frmData_Nav); }
 
 bool frmData_Nav::Init()
 {

@@ -21,7 +21,8 @@ public:
     int rok() const { return m_rok; }
 
     // The columns of the grid, in the order shown.
-    enum Column {
+    enum Column
+    {
         colUlice,
         colCp,
         colCo,

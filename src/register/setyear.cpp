@@ -70,8 +70,9 @@ void setyear::ok()
     frame::Application* app = frame::oApp;
     const QString master = app ? frame::existingPath(app->tableNewFolder(), name) : QString();
     if (!QFileInfo(master).isFile()) {
-        if (frame::Messages::box(u("Nebyl nalezen soubor s definicemi nových sazeb pro rok %1. Chcete pokračovat?").arg(year),
-                                 frame::Buttons::YesNo, frame::Icon::Question, u("Dotaz")) != frame::Answer::Yes)
+        if (frame::Messages::box(
+                u("Nebyl nalezen soubor s definicemi nových sazeb pro rok %1. Chcete pokračovat?").arg(year),
+                frame::Buttons::YesNo, frame::Icon::Question, u("Dotaz")) != frame::Answer::Yes)
             return;
     } else if (app) {
         const QString fileName = QFileInfo(master).fileName();
@@ -102,9 +103,6 @@ void setyear::keyPressEvent(QKeyEvent* event)
     beditform::keyPressEvent(event);
 }
 
-frame::TaskForm* setyear::create(const QVariantList&)
-{
-    return formbase::openForm(new setyear);
-}
+frame::TaskForm* setyear::create(const QVariantList&) { return formbase::openForm(new setyear); }
 
 } // namespace reg

@@ -35,9 +35,21 @@ quint32 be32(const char* p)
     const auto* u = reinterpret_cast<const uchar*>(p);
     return quint32(u[3]) | quint32(u[2]) << 8 | quint32(u[1]) << 16 | quint32(u[0]) << 24;
 }
-void putLe32(char* p, quint32 v) { for (int i = 0; i < 4; ++i) p[i] = char(v >> (8 * i)); }
-void putLe16(char* p, quint16 v) { p[0] = char(v); p[1] = char(v >> 8); }
-void putBe32(char* p, quint32 v) { for (int i = 0; i < 4; ++i) p[3 - i] = char(v >> (8 * i)); }
+void putLe32(char* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (8 * i));
+}
+void putLe16(char* p, quint16 v)
+{
+    p[0] = char(v);
+    p[1] = char(v >> 8);
+}
+void putBe32(char* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[3 - i] = char(v >> (8 * i));
+}
 
 QByteArray directoryKey(const QString& name)
 {
@@ -86,10 +98,7 @@ KeySpec CdxTag::keySpec() const
     return s;
 }
 
-bool CdxTag::isMaintainable() const
-{
-    return Collation::find(m_def.collation, m_index->m_codePage) != nullptr;
-}
+bool CdxTag::isMaintainable() const { return Collation::find(m_def.collation, m_index->m_codePage) != nullptr; }
 
 // --- CdxIndex -----------------------------------------------------------------------------------
 
@@ -104,9 +113,10 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path, int codePage, Mode
     ix->m_file.setFileName(path);
     if (!QFileInfo::exists(path))
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 neexistuje.").arg(path));
-    if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered |
-                           QIODevice::ExistingOnly))
-        throw Error(err::FileAccessDenied, QStringLiteral("Soubor %1 nelze otevřít: %2").arg(path, ix->m_file.errorString()));
+    if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) |
+                         QIODevice::Unbuffered | QIODevice::ExistingOnly))
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Soubor %1 nelze otevřít: %2").arg(path, ix->m_file.errorString()));
     ix->m_fileSize = ix->m_file.size();
     if (ix->m_fileSize < HeaderSize + CdxPage)
         notAnIndex(path, QStringLiteral("příliš krátký"));
@@ -122,7 +132,8 @@ std::unique_ptr<CdxIndex> CdxIndex::create(const QString& path, int codePage)
     ix->m_mode = Mode::ReadWrite;
     ix->m_file.setFileName(path);
     if (!ix->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw Error(err::FileAccessDenied, QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, ix->m_file.errorString()));
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, ix->m_file.errorString()));
     ix->rewrite({}, {}, {});
     return ix;
 }
@@ -206,10 +217,7 @@ quint32 CdxIndex::allocateRun(int pages)
     return quint32(at);
 }
 
-void CdxIndex::freePage(quint32 offset)
-{
-    m_freePages.push_back(offset);
-}
+void CdxIndex::freePage(quint32 offset) { m_freePages.push_back(offset); }
 
 std::unique_ptr<CdxTag> CdxIndex::readTagHeader(const QString& name, quint32 offset)
 {
@@ -227,7 +235,8 @@ std::unique_ptr<CdxTag> CdxIndex::readTagHeader(const QString& name, quint32 off
     def.descending = le16(p + 0x1F6) != 0;
     QByteArray coll(p + 0x1EE, 8);
     coll.truncate(coll.indexOf('\0') < 0 ? 8 : coll.indexOf('\0'));
-    def.collation = coll.trimmed().isEmpty() ? QStringLiteral("MACHINE") : QString::fromLatin1(coll.trimmed()).toUpper();
+    def.collation =
+        coll.trimmed().isEmpty() ? QStringLiteral("MACHINE") : QString::fromLatin1(coll.trimmed()).toUpper();
     auto expr = [&](int posAt, int lenAt) {
         const int pos = le16(p + posAt), len = le16(p + lenAt);
         if (len <= 1 || pos + len > 512)
@@ -324,8 +333,9 @@ static void checkDef(const CdxTagDef& d)
     if (!ok)
         throw Error(err::FunctionArgument, QStringLiteral("Neplatný název tagu \"%1\".").arg(d.name));
     if (d.keyLength < 1 || d.keyLength > 240)
-        throw Error(err::FunctionArgument,
-                    QStringLiteral("Klíč tagu %1 má délku %2; povolená délka je 1 až 240 bajtů.").arg(d.name).arg(d.keyLength));
+        throw Error(
+            err::FunctionArgument,
+            QStringLiteral("Klíč tagu %1 má délku %2; povolená délka je 1 až 240 bajtů.").arg(d.name).arg(d.keyLength));
     if (d.keyExpression.trimmed().isEmpty())
         throw Error(err::FunctionArgument, QStringLiteral("Tag %1 nemá klíčový výraz.").arg(d.name));
 }
@@ -422,7 +432,11 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
             CdxKeyList none;
             CdxKeyList& list = size_t(source[i]) < lists.size() ? lists[source[i]] : none;
             list.keyLength = defs[i].keyLength;
-            t->buildTree(list, [&next] { const quint32 o = next; next += CdxPage; return o; });
+            t->buildTree(list, [&next] {
+                const quint32 o = next;
+                next += CdxPage;
+                return o;
+            });
             tags.push_back(std::move(t));
         }
         dir = std::unique_ptr<CdxTag>(new CdxTag(this, dirDef, 0));
@@ -433,7 +447,11 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
         for (const auto& t : tags)
             dl.add(directoryKey(t->name()), t->m_header);
         quint32 dnext = HeaderSize;
-        dir->buildTree(dl, [&dnext] { const quint32 o = dnext; dnext += CdxPage; return o; });
+        dir->buildTree(dl, [&dnext] {
+            const quint32 o = dnext;
+            dnext += CdxPage;
+            return o;
+        });
         const int used = int((dnext - HeaderSize) / CdxPage);
         if (used <= dirPages) {
             dirPages = used;

@@ -49,9 +49,9 @@ struct CdxTagDef
     bool unique = false;
     bool candidate = false;
     bool descending = false;
-    bool nullable = false;    // keys carry the one-byte null prefix
-    QString collation;        // "MACHINE", "CZECH", ... (upper case)
-    int keyLength = 0;        // bytes of a stored key, null prefix included
+    bool nullable = false; // keys carry the one-byte null prefix
+    QString collation;     // "MACHINE", "CZECH", ... (upper case)
+    int keyLength = 0;     // bytes of a stored key, null prefix included
 };
 
 // One key of a tag: the key bytes (exactly keyLength of them) and the record it belongs to.
@@ -143,7 +143,7 @@ private:
 
     CdxIndex* m_index;
     CdxTagDef m_def;
-    quint32 m_header;    // offset of the tag header
+    quint32 m_header; // offset of the tag header
     quint32 m_root = 0;
     quint32 m_counter = 0;
     quint8 m_options = 0;
@@ -152,11 +152,11 @@ private:
     bool m_keyTypeKnown = false;
     char m_pad = ' ';
     bool m_headerDirty = false;
-    bool m_headerNew = false;  // the whole header (with its expressions) still has to be written
-    quint32 m_free = 0;        // free-list head as found
+    bool m_headerNew = false; // the whole header (with its expressions) still has to be written
+    quint32 m_free = 0;       // free-list head as found
     std::unordered_map<quint32, std::unique_ptr<CdxNode>> m_nodes; // decoded pages of this tag
 
-    bool m_changed = false; // some page changed since the last flush
+    bool m_changed = false;       // some page changed since the last flush
     std::vector<quint32> m_dirty; // pages changed since the last flush
 
 public:
@@ -198,7 +198,11 @@ private:
 class CdxIndex
 {
 public:
-    enum class Mode { ReadOnly, ReadWrite };
+    enum class Mode
+    {
+        ReadOnly,
+        ReadWrite
+    };
 
     // Opens an existing index. `codePage` is the table's (1250, 852, 895, 1252, ...), it selects the
     // collation tables. Throws xb::Error 1 (missing), 1705 (access denied) or 19 (not an index).

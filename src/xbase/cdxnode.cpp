@@ -12,9 +12,21 @@ namespace {
 quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 quint32 be32(const uchar* p) { return quint32(p[3]) | quint32(p[2]) << 8 | quint32(p[1]) << 16 | quint32(p[0]) << 24; }
 quint16 le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
-void putLe16(uchar* p, quint16 v) { p[0] = uchar(v); p[1] = uchar(v >> 8); }
-void putLe32(uchar* p, quint32 v) { for (int i = 0; i < 4; ++i) p[i] = uchar(v >> (8 * i)); }
-void putBe32(uchar* p, quint32 v) { for (int i = 0; i < 4; ++i) p[3 - i] = uchar(v >> (8 * i)); }
+void putLe16(uchar* p, quint16 v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+}
+void putLe32(uchar* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uchar(v >> (8 * i));
+}
+void putBe32(uchar* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[3 - i] = uchar(v >> (8 * i));
+}
 
 [[noreturn]] void corrupt(quint32 offset, const char* what)
 {

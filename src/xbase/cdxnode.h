@@ -19,10 +19,10 @@ struct CdxNode
     quint32 left = CdxNone;
     quint32 right = CdxNone;
     int keyLen = 0;
-    std::vector<char> keys;         // keyLen bytes per entry
+    std::vector<char> keys; // keyLen bytes per entry
     std::vector<quint32> recnos;
-    std::vector<quint32> children;  // interior nodes only
-    qint64 count = -1;              // keys in the subtree, -1 = not counted yet
+    std::vector<quint32> children; // interior nodes only
+    qint64 count = -1;             // keys in the subtree, -1 = not counted yet
     bool dirty = false;
 
     int size() const { return int(recnos.size()); }

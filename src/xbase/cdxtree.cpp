@@ -73,7 +73,8 @@ qint64 CdxTag::subtreeCount(CdxNode* n, int depth)
     if (n->count >= 0)
         return n->count;
     if (depth > MaxDepth)
-        throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+        throw Error(err::CorruptIndex,
+                    QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
     if (n->leaf)
         return n->count = n->size();
     qint64 total = 0;
@@ -88,14 +89,16 @@ CdxTag::Path CdxTag::descend(const Target& t)
     CdxNode* n = node(m_root);
     for (int depth = 0;; ++depth) {
         if (depth > MaxDepth)
-            throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            throw Error(err::CorruptIndex,
+                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
         int i = lowerBound(*n, t);
         if (n->leaf) {
             path.push_back({n, i});
             return path;
         }
         if (n->size() == 0)
-            throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (prázdný vnitřní uzel tagu %1).").arg(m_def.name));
+            throw Error(err::CorruptIndex,
+                        QStringLiteral("Indexový soubor je poškozen (prázdný vnitřní uzel tagu %1).").arg(m_def.name));
         if (i == n->size())
             i = n->size() - 1;
         path.push_back({n, i});
@@ -157,9 +160,11 @@ bool CdxTag::stepBackward(Path& path)
 void CdxTag::checkDown(const CdxNode* n, size_t depth) const
 {
     if (depth > MaxDepth)
-        throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+        throw Error(err::CorruptIndex,
+                    QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
     if (!n->leaf && n->size() == 0)
-        throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (prázdný vnitřní uzel tagu %1).").arg(m_def.name));
+        throw Error(err::CorruptIndex,
+                    QStringLiteral("Indexový soubor je poškozen (prázdný vnitřní uzel tagu %1).").arg(m_def.name));
 }
 
 std::optional<CdxEntry> CdxTag::entryAt(const Path& path) const
@@ -170,10 +175,7 @@ std::optional<CdxEntry> CdxTag::entryAt(const Path& path) const
     return CdxEntry{QByteArray(s.node->key(s.index), m_def.keyLength), s.node->recnos[s.index]};
 }
 
-qint64 CdxTag::keyCount()
-{
-    return subtreeCount(node(m_root), 0);
-}
+qint64 CdxTag::keyCount() { return subtreeCount(node(m_root), 0); }
 
 std::optional<CdxEntry> CdxTag::first()
 {
@@ -194,7 +196,8 @@ std::optional<CdxEntry> CdxTag::last()
         path.push_back({n, n->size() - 1});
         n = node(n->children.back());
         if (path.size() > MaxDepth)
-            throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            throw Error(err::CorruptIndex,
+                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
     }
     path.push_back({n, n->size() - 1});
     if (n->size() == 0 && !stepBackward(path))
@@ -282,7 +285,8 @@ std::optional<CdxEntry> CdxTag::at(qint64 position)
     CdxNode* n = node(m_root);
     for (int depth = 0; !n->leaf; ++depth) {
         if (depth > MaxDepth)
-            throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            throw Error(err::CorruptIndex,
+                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
         CdxNode* down = nullptr;
         for (int j = 0; j < n->size() && !down; ++j) {
             CdxNode* c = node(n->children[j]);
@@ -312,7 +316,8 @@ std::vector<CdxEntry> CdxTag::entries()
     const qint64 room = m_index->m_fileSize / CdxPage * CdxLeafArea;
     do {
         if (qint64(out.size()) >= room)
-            throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            throw Error(err::CorruptIndex,
+                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
         out.push_back(*entryAt(p));
     } while (stepForward(p));
     return out;
@@ -345,7 +350,9 @@ QStringList CdxTag::verifyStructure()
                 const quint32 wantLeft = i ? level[i - 1]->offset : CdxNone;
                 const quint32 wantRight = i + 1 < level.size() ? level[i + 1]->offset : CdxNone;
                 if (n->left != wantLeft || n->right != wantRight)
-                    faults << QStringLiteral("Tag %1: chybné odkazy na sousední stránky (stránka %2).").arg(name).arg(n->offset);
+                    faults << QStringLiteral("Tag %1: chybné odkazy na sousední stránky (stránka %2).")
+                                  .arg(name)
+                                  .arg(n->offset);
                 if (n->size() == 0 && (depth > 0 || !n->leaf))
                     faults << QStringLiteral("Tag %1: prázdná stránka %2.").arg(name).arg(n->offset);
                 for (int j = 1; j < n->size(); ++j)
@@ -356,20 +363,26 @@ QStringList CdxTag::verifyStructure()
                 if (i > 0 && n->size() && level[i - 1]->size()) {
                     CdxNode* p = level[i - 1];
                     if (!less(p->key(p->size() - 1), p->recnos.back(), n->key(0), n->recnos[0]))
-                        faults << QStringLiteral("Tag %1: klíče stránek %2 a %3 nejsou v pořadí.").arg(name).arg(p->offset).arg(n->offset);
+                        faults << QStringLiteral("Tag %1: klíče stránek %2 a %3 nejsou v pořadí.")
+                                      .arg(name)
+                                      .arg(p->offset)
+                                      .arg(n->offset);
                 }
                 if (n->leaf)
                     continue;
                 for (int j = 0; j < n->size(); ++j) {
                     if (!seen.insert(n->children[j]).second) {
-                        faults << QStringLiteral("Tag %1: stránka %2 je ve stromu dvakrát.").arg(name).arg(n->children[j]);
+                        faults
+                            << QStringLiteral("Tag %1: stránka %2 je ve stromu dvakrát.").arg(name).arg(n->children[j]);
                         return faults;
                     }
                     CdxNode* c = node(n->children[j]);
                     if (c->size() && (std::memcmp(c->key(c->size() - 1), n->key(j), m_def.keyLength) != 0 ||
                                       c->recnos.back() != n->recnos[j]))
                         faults << QStringLiteral("Tag %1: vnitřní klíč stránky %2 není posledním klíčem stránky %3.")
-                                      .arg(name).arg(n->offset).arg(c->offset);
+                                      .arg(name)
+                                      .arg(n->offset)
+                                      .arg(c->offset);
                     below.push_back(c);
                 }
             }
@@ -583,8 +596,8 @@ void CdxTag::rebalance(Path& path, int level)
         rebalance(path, level - 1);
         return;
     }
-    const bool underfull = n->leaf ? leafUsed(*n, 0, n->size(), m_pad) < CdxLeafArea / 3
-                                   : n->size() < branchCapacity(m_def.keyLength) / 3;
+    const bool underfull =
+        n->leaf ? leafUsed(*n, 0, n->size(), m_pad) < CdxLeafArea / 3 : n->size() < branchCapacity(m_def.keyLength) / 3;
     if (!underfull || parent->size() < 2) {
         if (level - 1 == 0)
             rebalance(path, 0);

@@ -38,20 +38,13 @@ const CodePage* CodePage::forNumber(int number)
     static const CodePage cp850(850, 0x02, cptables::cp850);
     static const CodePage cp1252(1252, 0x03, cptables::cp1252);
     switch (number) {
-    case 1250:
-        return &windows1250();
-    case 852:
-        return &cp852;
-    case 895:
-        return &cp895;
-    case 437:
-        return &cp437;
-    case 850:
-        return &cp850;
-    case 1252:
-        return &cp1252;
-    default:
-        return nullptr;
+    case 1250: return &windows1250();
+    case 852: return &cp852;
+    case 895: return &cp895;
+    case 437: return &cp437;
+    case 850: return &cp850;
+    case 1252: return &cp1252;
+    default: return nullptr;
     }
 }
 
@@ -59,32 +52,41 @@ const CodePage* CodePage::forMark(quint8 mark)
 {
     switch (mark) {
     case 0x00: // no mark: the data of this application is Windows Czech
-    case 0xC8:
-        return &windows1250();
-    case 0x64:
-        return forNumber(852);
-    case 0x68:
-        return forNumber(895);
-    case 0x01:
-        return forNumber(437);
-    case 0x02:
-        return forNumber(850);
-    case 0x03:
-        return forNumber(1252);
+    case 0xC8: return &windows1250();
+    case 0x64: return forNumber(852);
+    case 0x68: return forNumber(895);
+    case 0x01: return forNumber(437);
+    case 0x02: return forNumber(850);
+    case 0x03: return forNumber(1252);
     // dBase language driver ids that other writers put in the same byte
     case 0x1F: // Czech OEM
     case 0x22: // Hungarian OEM
     case 0x23: // Polish OEM
     case 0x40: // Romanian OEM
         return forNumber(852);
-    case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
-        return forNumber(437);
-    case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25: case 0x37:
-        return forNumber(850);
-    case 0x57: case 0x58: case 0x59:
-        return forNumber(1252);
-    default:
-        return nullptr;
+    case 0x09:
+    case 0x0B:
+    case 0x0D:
+    case 0x0F:
+    case 0x11:
+    case 0x15:
+    case 0x18:
+    case 0x19:
+    case 0x1B: return forNumber(437);
+    case 0x0A:
+    case 0x0E:
+    case 0x10:
+    case 0x12:
+    case 0x14:
+    case 0x16:
+    case 0x1A:
+    case 0x1D:
+    case 0x25:
+    case 0x37: return forNumber(850);
+    case 0x57:
+    case 0x58:
+    case 0x59: return forNumber(1252);
+    default: return nullptr;
     }
 }
 
@@ -165,9 +167,6 @@ bool CodePage::canEncode(QStringView text) const
     return true;
 }
 
-QString latin1Bytes(const char* data, qsizetype size)
-{
-    return QString::fromLatin1(data, size);
-}
+QString latin1Bytes(const char* data, qsizetype size) { return QString::fromLatin1(data, size); }
 
 } // namespace xb

@@ -40,10 +40,14 @@ private:
 
     int m_number;
     quint8 m_mark;
-    const char16_t* m_toUnicode;      // 256 entries
-    unsigned char m_fromLow[0x180];   // U+0000..U+017F, 0 = absent (except U+0000)
+    const char16_t* m_toUnicode;    // 256 entries
+    unsigned char m_fromLow[0x180]; // U+0000..U+017F, 0 = absent (except U+0000)
     // Everything above U+017F is rare in these pages: a short sorted list.
-    struct High { char16_t u; unsigned char b; };
+    struct High
+    {
+        char16_t u;
+        unsigned char b;
+    };
     High m_high[256];
     int m_highCount = 0;
 };

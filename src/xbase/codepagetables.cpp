@@ -5,6 +5,8 @@
 #include "codepagetables.h"
 
 namespace xb::cptables {
+// The tables keep their rows as published.
+// clang-format off
 
 const char16_t cp1250[256] = {
     0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,
@@ -216,4 +218,5 @@ const char16_t cp895[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// clang-format on
 } // namespace xb::cptables

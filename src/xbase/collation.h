@@ -38,10 +38,10 @@ public:
     quint8 head(quint8 c) const { return m_head ? m_head[c] : c; }
     quint8 tail(quint8 c) const { return m_tail ? m_tail[c] : 0xFF; }
 
-    Collation(QString name, int codePage, const quint8* head, const quint8* tail, quint8 chHead,
-              quint8 expandHead, quint8 expandTail)
-        : m_name(std::move(name)), m_codePage(codePage), m_head(head), m_tail(tail),
-          m_chHead(chHead), m_expandHead(expandHead), m_expandTail(expandTail)
+    Collation(QString name, int codePage, const quint8* head, const quint8* tail, quint8 chHead, quint8 expandHead,
+              quint8 expandTail)
+        : m_name(std::move(name)), m_codePage(codePage), m_head(head), m_tail(tail), m_chHead(chHead),
+          m_expandHead(expandHead), m_expandTail(expandTail)
     {
     }
 

@@ -338,7 +338,8 @@ struct Cursor::Impl
             Row stored = table->read(r);
             if (!force) {
                 for (int i = 0; i < fields(); ++i)
-                    if (b.states[i + 1] == QLatin1Char('2') && !(stored.values[size_t(i)] == b.original.values[size_t(i)]))
+                    if (b.states[i + 1] == QLatin1Char('2') &&
+                        !(stored.values[size_t(i)] == b.original.values[size_t(i)]))
                         throw Error(err::UpdateConflict, QStringLiteral("Záznam mezitím změnil jiný uživatel."));
             }
             // Only what this user changed replaces what is stored.
@@ -376,8 +377,7 @@ struct Cursor::Impl
     }
 };
 
-Cursor::Cursor(DataSession& session, const QString& alias, std::shared_ptr<Table> table)
-    : d(std::make_unique<Impl>())
+Cursor::Cursor(DataSession& session, const QString& alias, std::shared_ptr<Table> table) : d(std::make_unique<Impl>())
 {
     d->session = &session;
     d->alias = alias.toUpper();
@@ -415,7 +415,8 @@ int Cursor::requireField(const QString& name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw Error(err::FieldNotFound, QStringLiteral("Pole %1 v kurzoru %2 neexistuje.").arg(name.trimmed().toUpper(), d->alias));
+        throw Error(err::FieldNotFound,
+                    QStringLiteral("Pole %1 v kurzoru %2 neexistuje.").arg(name.trimmed().toUpper(), d->alias));
     return i;
 }
 
@@ -498,10 +499,7 @@ void Cursor::skip(qint64 n)
     d->standOn(*at);
 }
 
-qint64 Cursor::recordCount()
-{
-    return d->table->recordCount() + qint64(d->appendedRows().size());
-}
+qint64 Cursor::recordCount() { return d->table->recordCount() + qint64(d->appendedRows().size()); }
 
 qint64 Cursor::visibleCount()
 {
@@ -516,7 +514,8 @@ void Cursor::setOrder(const QString& tag, bool descending)
 {
     const QString name = tag.trimmed().toUpper();
     if (!name.isEmpty() && !d->table->tag(name))
-        throw Error(err::IndexTagNotFound, QStringLiteral("Index %1 tabulky %2 nebyl nalezen.").arg(name, d->table->name()));
+        throw Error(err::IndexTagNotFound,
+                    QStringLiteral("Index %1 tabulky %2 nebyl nalezen.").arg(name, d->table->name()));
     d->tagName = name;
     d->descending = descending;
     d->entry.reset();
@@ -549,9 +548,7 @@ bool Cursor::seek(const Value& key, bool near)
     d->table->prepareRead();
     const KeySpec spec = d->table->keySpec(*t);
     const CdxSeekKey sk = seekKey(key, spec, d->session->settings().exact);
-    auto matches = [&](const CdxEntry& e) {
-        return sk.partial ? e.key.startsWith(sk.bytes) : e.key == sk.bytes;
-    };
+    auto matches = [&](const CdxEntry& e) { return sk.partial ? e.key.startsWith(sk.bytes) : e.key == sk.bytes; };
     std::optional<CdxEntry> e;
     if (d->descending) {
         e = t->seekLast(sk);
@@ -655,7 +652,8 @@ bool Cursor::isVisible()
 Value Cursor::value(int field) const
 {
     if (field < 0 || field >= d->fields())
-        throw Error(err::FieldNotFound, QStringLiteral("Pole číslo %1 v kurzoru %2 neexistuje.").arg(field + 1).arg(d->alias));
+        throw Error(err::FieldNotFound,
+                    QStringLiteral("Pole číslo %1 v kurzoru %2 neexistuje.").arg(field + 1).arg(d->alias));
     auto it = d->buffers.find(d->recno);
     if (it != d->buffers.end())
         return it->second.current.values[size_t(field)];
@@ -709,7 +707,8 @@ void Cursor::replace(int field, const Value& v)
     d->requireWritable();
     d->requireRow();
     if (field < 0 || field >= d->fields())
-        throw Error(err::FieldNotFound, QStringLiteral("Pole číslo %1 v kurzoru %2 neexistuje.").arg(field + 1).arg(d->alias));
+        throw Error(err::FieldNotFound,
+                    QStringLiteral("Pole číslo %1 v kurzoru %2 neexistuje.").arg(field + 1).arg(d->alias));
     d->table->dbf().checkValue(field, v);
     const Value stored = d->asStored(field, v);
     if (d->buffering == Buffering::None) {
@@ -921,7 +920,8 @@ void Cursor::unlockAll()
             d->table->lockRecord(r); // buffered rows keep their locks
 }
 
-void Cursor::indexOn(const QString& keyExpression, const QString& tag, bool descending, const QString& forExpression, bool unique)
+void Cursor::indexOn(const QString& keyExpression, const QString& tag, bool descending, const QString& forExpression,
+                     bool unique)
 {
     TagDefinition def;
     def.name = tag;
@@ -932,7 +932,8 @@ void Cursor::indexOn(const QString& keyExpression, const QString& tag, bool desc
     if (isTemporary() || d->table->mode() == OpenMode::Exclusive)
         d->table->addTag(def);
     else
-        throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->table->name()));
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->table->name()));
     setOrder(tag, descending);
     goTop();
 }

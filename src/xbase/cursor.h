@@ -35,10 +35,16 @@ class DataSession;
 class Expr;
 class ExprContext;
 
-enum class Buffering { None, Row, Table };
+enum class Buffering
+{
+    None,
+    Row,
+    Table
+};
 
 // Field states of a buffered row, as characters of fieldStates().
-enum class FieldState : char {
+enum class FieldState : char
+{
     Unchanged = '1',
     Changed = '2',
     AppendedUnchanged = '3',
@@ -56,7 +62,7 @@ public:
     QString alias() const; // upper case
     Table& table() const;
     bool isTemporary() const;
-    bool isReadOnly() const; // NoUpdate, a read-only result, or a table we cannot maintain
+    bool isReadOnly() const;         // NoUpdate, a read-only result, or a table we cannot maintain
     void setReadOnly(bool readOnly); // temporary results only become read-only
 
     // Structure.
@@ -71,12 +77,12 @@ public:
     qint64 recNo() const;
     bool bof() const;
     bool eof() const;
-    void go(qint64 recno);  // error 5 when out of range; reaches hidden rows too
+    void go(qint64 recno); // error 5 when out of range; reaches hidden rows too
     void goTop();
     void goBottom();
     void skip(qint64 n = 1);
-    qint64 recordCount();   // physical records (stored, plus buffered appends)
-    qint64 visibleCount();  // rows the filter and the deleted setting let through
+    qint64 recordCount();  // physical records (stored, plus buffered appends)
+    qint64 visibleCount(); // rows the filter and the deleted setting let through
 
     // Order: a tag of the table, ascending or descending; "" = record order.
     void setOrder(const QString& tag, bool descending = false);
@@ -126,7 +132,7 @@ public:
     // empty when the row is not buffered (unbuffered cursor or untouched row: all '1').
     QString fieldStates() const;
     FieldState fieldState(int field) const;
-    bool rowChanged() const;        // a field or the deletion mark of the current row changed
+    bool rowChanged() const;         // a field or the deletion mark of the current row changed
     bool hasBufferedChanges() const; // any row
     // Writes buffered changes of the current row (allRows: of every row), forced over whatever is
     // stored now. Returns false when nothing was buffered. Throws the engine's error on failure;

@@ -32,8 +32,7 @@ ExprSettings settingsOf(const SessionSettings& s, int codePage, bool queryCompar
 class SessionContext final : public ExprContext
 {
 public:
-    SessionContext(DataSession& session, Cursor* current, bool queryComparison)
-        : m_session(session), m_current(current)
+    SessionContext(DataSession& session, Cursor* current, bool queryComparison) : m_session(session), m_current(current)
     {
         m_settings = settingsOf(session.settings(), current ? current->table().codePage() : 1250, queryComparison);
     }
@@ -49,9 +48,18 @@ public:
         m_fields.push_back({c == m_current ? QString() : c->alias(), f});
         return int(m_fields.size()) - 1;
     }
-    Value::Type fieldType(int h) const override { return cursorOf(m_fields[size_t(h)].alias).field(m_fields[size_t(h)].field).valueType(); }
-    int fieldWidth(int h) const override { return cursorOf(m_fields[size_t(h)].alias).field(m_fields[size_t(h)].field).width; }
-    int fieldDecimals(int h) const override { return cursorOf(m_fields[size_t(h)].alias).field(m_fields[size_t(h)].field).decimals; }
+    Value::Type fieldType(int h) const override
+    {
+        return cursorOf(m_fields[size_t(h)].alias).field(m_fields[size_t(h)].field).valueType();
+    }
+    int fieldWidth(int h) const override
+    {
+        return cursorOf(m_fields[size_t(h)].alias).field(m_fields[size_t(h)].field).width;
+    }
+    int fieldDecimals(int h) const override
+    {
+        return cursorOf(m_fields[size_t(h)].alias).field(m_fields[size_t(h)].field).decimals;
+    }
     Value fieldValue(int h) const override
     {
         const auto& f = m_fields[size_t(h)];

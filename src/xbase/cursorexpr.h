@@ -27,8 +27,8 @@ public:
     // Compiled over `cursor` (its fields without an alias) within its session.
     static std::unique_ptr<CursorExpression> compile(const QString& text, Cursor& cursor);
     // Compiled over a session: fields need an alias unless `current` names the default cursor.
-    static std::unique_ptr<CursorExpression> compile(const QString& text, DataSession& session,
-                                                     Cursor* current, bool queryComparison = false);
+    static std::unique_ptr<CursorExpression> compile(const QString& text, DataSession& session, Cursor* current,
+                                                     bool queryComparison = false);
 };
 
 // The ExprContext of a cursor (what Cursor::context() gives).

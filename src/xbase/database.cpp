@@ -21,7 +21,18 @@ const QString KeyObjectType = QStringLiteral("STR(parentid)+objecttype");
 const QString NotDeleted = QStringLiteral(".NOT.DELETED()");
 
 // Field order of a container table.
-enum DbcColumn { ObjectId, ParentId, ObjectType, ObjectName, Property, Code, RiInfo, User, ColumnCount };
+enum DbcColumn
+{
+    ObjectId,
+    ParentId,
+    ObjectType,
+    ObjectName,
+    Property,
+    Code,
+    RiInfo,
+    User,
+    ColumnCount
+};
 
 // A file in `folder` whose name equals `name` regardless of letter case; the plain join when none.
 QString findInFolder(const QString& folder, const QString& name)
@@ -36,10 +47,7 @@ QString findInFolder(const QString& folder, const QString& name)
     return direct;
 }
 
-QString notMember(const QString& table)
-{
-    return QStringLiteral("Tabulka %1 není součástí databáze.").arg(table);
-}
+QString notMember(const QString& table) { return QStringLiteral("Tabulka %1 není součástí databáze.").arg(table); }
 
 } // namespace
 
@@ -141,8 +149,7 @@ void Database::Impl::load()
         o.type = row.values[ObjectType].toString().trimmed();
         o.name = row.values[ObjectName].toString().trimmed();
         const Value& prop = row.values[Property];
-        o.props = DbcProperties::parse(prop.type() == Value::Type::Binary ? prop.toBinary()
-                                                                          : bytes(prop.toString()));
+        o.props = DbcProperties::parse(prop.type() == Value::Type::Binary ? prop.toBinary() : bytes(prop.toString()));
         const Value& code = row.values[Code];
         o.code = code.type() == Value::Type::Binary ? code.toBinary() : bytes(code.toString());
         o.riInfo = row.values[RiInfo].toString();
@@ -211,8 +218,8 @@ void Database::Impl::build()
     rules.clear();
 }
 
-void Database::Impl::appendObject(qint32 parent, const QString& type, const QString& name,
-                                  const DbcProperties& props, const QByteArray& code)
+void Database::Impl::appendObject(qint32 parent, const QString& type, const QString& name, const DbcProperties& props,
+                                  const QByteArray& code)
 {
     Row row = dbc->blankRow();
     const qint32 id = nextId();
@@ -238,10 +245,7 @@ void Database::Impl::appendObject(qint32 parent, const QString& type, const QStr
 
 Database::Database() : d(std::make_unique<Impl>()) {}
 
-Database::~Database()
-{
-    close();
-}
+Database::~Database() { close(); }
 
 std::unique_ptr<Database> Database::open(const QString& dbcFile, Mode mode)
 {
@@ -316,7 +320,8 @@ std::unique_ptr<Database> Database::create(const QString& dbcFile, int codePage)
     {
         QFile f(dbfPath);
         char flags = 0;
-        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !f.seek(28) || f.read(&flags, 1) != 1 || !f.seek(28))
+        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !f.seek(28) || f.read(&flags, 1) != 1 ||
+            !f.seek(28))
             throw Error(err::WriteFailed, QStringLiteral("Nelze zapsat soubor %1.").arg(dbfPath));
         flags = char(flags | 0x04);
         if (f.write(&flags, 1) != 1)
@@ -346,42 +351,24 @@ std::unique_ptr<Database> Database::create(const QString& dbcFile, int codePage)
     dbProps.setString(dbcprop::DbcEventFileName, {});
     Impl& i = *db->d;
     i.appendObject(1, QStringLiteral("Database"), QStringLiteral("Database"), dbProps);
-    for (const char* name : {"TransactionLog", "StoredProceduresSource", "StoredProceduresObject",
-                             "StoredProceduresDependencies"})
+    for (const char* name :
+         {"TransactionLog", "StoredProceduresSource", "StoredProceduresObject", "StoredProceduresDependencies"})
         i.appendObject(1, QStringLiteral("Database"), QString::fromLatin1(name), {});
     i.build();
     return db;
 }
 
-QString Database::name() const
-{
-    return QFileInfo(d->file).completeBaseName().toUpper();
-}
+QString Database::name() const { return QFileInfo(d->file).completeBaseName().toUpper(); }
 
-QString Database::fileName() const
-{
-    return d->file;
-}
+QString Database::fileName() const { return d->file; }
 
-QString Database::folder() const
-{
-    return QFileInfo(d->file).absolutePath() + QLatin1Char('/');
-}
+QString Database::folder() const { return QFileInfo(d->file).absolutePath() + QLatin1Char('/'); }
 
-Database::Mode Database::mode() const
-{
-    return d->mode;
-}
+Database::Mode Database::mode() const { return d->mode; }
 
-int Database::codePage() const
-{
-    return d->codePage->number();
-}
+int Database::codePage() const { return d->codePage->number(); }
 
-const QList<DbcTable>& Database::tables() const
-{
-    return d->tables;
-}
+const QList<DbcTable>& Database::tables() const { return d->tables; }
 
 const DbcTable* Database::table(const QString& name) const
 {
@@ -404,8 +391,7 @@ QString Database::tableFile(const QString& name) const
     QString folder = QFileInfo(d->file).absolutePath();
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (int k = 0; k + 1 < parts.size(); ++k)
-        folder = parts[k] == QLatin1String("..") ? QFileInfo(folder).absolutePath()
-                                                  : findInFolder(folder, parts[k]);
+        folder = parts[k] == QLatin1String("..") ? QFileInfo(folder).absolutePath() : findInFolder(folder, parts[k]);
     return QFileInfo(findInFolder(folder, parts.isEmpty() ? rel : parts.last())).absoluteFilePath();
 }
 
@@ -420,16 +406,14 @@ std::shared_ptr<TableRules> Database::rulesFor(const QString& tableName) const
     return r;
 }
 
-QString Database::storedProceduresSource() const
-{
-    return d->spSource;
-}
+QString Database::storedProceduresSource() const { return d->spSource; }
 
 QList<StoredProcedure> Database::storedProcedures() const
 {
     // PROCEDURE and FUNCTION may be shortened to four letters; comments start with * or NOTE.
     static const QRegularExpression re(
-        QStringLiteral("^\\s*(PROC(?:E(?:D(?:U(?:R(?:E)?)?)?)?)?|FUNC(?:T(?:I(?:O(?:N)?)?)?)?)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+        QStringLiteral(
+            "^\\s*(PROC(?:E(?:D(?:U(?:R(?:E)?)?)?)?)?|FUNC(?:T(?:I(?:O(?:N)?)?)?)?)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QList<StoredProcedure> out;
     auto it = re.globalMatch(d->spSource);
@@ -440,10 +424,7 @@ QList<StoredProcedure> Database::storedProcedures() const
     return out;
 }
 
-const DbcProperties& Database::databaseProperties() const
-{
-    return d->databaseProps;
-}
+const DbcProperties& Database::databaseProperties() const { return d->databaseProps; }
 
 void Database::addTable(const DbcTable& def)
 {
@@ -472,8 +453,7 @@ void Database::addTable(const DbcTable& def)
             throw Error(err::FieldNotFound, QStringLiteral("Tabulka %1 nemá pole %2.").arg(def.name, f.name));
     }
     if (!def.primaryKey.isEmpty() && !tags.contains(def.primaryKey, Qt::CaseInsensitive))
-        throw Error(err::IndexTagNotFound,
-                    QStringLiteral("Tabulka %1 nemá značku %2.").arg(def.name, def.primaryKey));
+        throw Error(err::IndexTagNotFound, QStringLiteral("Tabulka %1 nemá značku %2.").arg(def.name, def.primaryKey));
     DbfTable::open(dbfPath, DbfTable::Mode::Exclusive)->setBacklink(QFileInfo(d->file).fileName());
 
     const qint32 parent = d->nextId();
@@ -514,7 +494,8 @@ void Database::addTable(const DbcTable& def)
         for (const DbcIndex& x : def.indexes)
             if (x.name.compare(tag, Qt::CaseInsensitive) == 0)
                 name = x.name;
-        ip.setLogical(dbcprop::IsUnique, !def.primaryKey.isEmpty() && tag.compare(def.primaryKey, Qt::CaseInsensitive) == 0);
+        ip.setLogical(dbcprop::IsUnique,
+                      !def.primaryKey.isEmpty() && tag.compare(def.primaryKey, Qt::CaseInsensitive) == 0);
         d->appendObject(parent, QStringLiteral("Index"), name, ip);
     }
     d->build();

@@ -43,25 +43,25 @@ struct DbcField
 
 struct DbcIndex
 {
-    QString name;     // tag name
+    QString name; // tag name
     bool isPrimary = false;
 };
 
 // A persistent relation, stored on the child table.
 struct DbcRelation
 {
-    QString name;        // "Relation 1"
-    QString childTag;    // tag of the child table
+    QString name;     // "Relation 1"
+    QString childTag; // tag of the child table
     QString parentTable;
     QString parentTag;
-    QString riInfo;      // update, delete, insert rule letters (C, R, I), blank = none
+    QString riInfo; // update, delete, insert rule letters (C, R, I), blank = none
 };
 
 struct DbcTable
 {
-    QString name;        // as the container spells it
-    QString path;        // file name relative to the container, e.g. "data.dbf"
-    QString primaryKey;  // tag name, "" = none
+    QString name;       // as the container spells it
+    QString path;       // file name relative to the container, e.g. "data.dbf"
+    QString primaryKey; // tag name, "" = none
     QString ruleExpression;
     QString ruleText;
     QString insertTrigger;
@@ -85,7 +85,12 @@ struct StoredProcedure
 class Database
 {
 public:
-    enum class Mode { Shared, Exclusive, ReadOnly };
+    enum class Mode
+    {
+        Shared,
+        Exclusive,
+        ReadOnly
+    };
 
     // Opens and reads the whole container. The .DCT and .DCX beside it are found regardless of
     // letter case. Errors: 1 (no such file), 1569 (held exclusively by another, or not a container),

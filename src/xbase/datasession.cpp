@@ -19,13 +19,15 @@ namespace xb {
 QString SessionSettings::dateFormat() const
 {
     const QString m(dateMark);
-    return QStringLiteral("dd") + m + QStringLiteral("MM") + m + (century ? QStringLiteral("yyyy") : QStringLiteral("yy"));
+    return QStringLiteral("dd") + m + QStringLiteral("MM") + m +
+           (century ? QStringLiteral("yyyy") : QStringLiteral("yy"));
 }
 
 QString SessionSettings::formatDate(const QDate& d) const
 {
     if (!d.isValid())
-        return QStringLiteral("  ") + dateMark + QStringLiteral("  ") + dateMark + (century ? QStringLiteral("    ") : QStringLiteral("  "));
+        return QStringLiteral("  ") + dateMark + QStringLiteral("  ") + dateMark +
+               (century ? QStringLiteral("    ") : QStringLiteral("  "));
     return d.toString(dateFormat());
 }
 
@@ -136,9 +138,11 @@ std::shared_ptr<Table> DataSession::openTable(const QString& dbfPath, OpenMode m
     if (it != d->tables.end()) {
         if (auto t = it->second.lock()) {
             if (mode == OpenMode::Exclusive && t->mode() != OpenMode::Exclusive)
-                throw Error(err::FileInUse, QStringLiteral("Soubor %1 je již otevřen.").arg(QFileInfo(found).fileName()));
+                throw Error(err::FileInUse,
+                            QStringLiteral("Soubor %1 je již otevřen.").arg(QFileInfo(found).fileName()));
             if (mode != OpenMode::NoUpdate && t->mode() == OpenMode::NoUpdate)
-                throw Error(err::FileInUse, QStringLiteral("Soubor %1 je již otevřen jen pro čtení.").arg(QFileInfo(found).fileName()));
+                throw Error(err::FileInUse,
+                            QStringLiteral("Soubor %1 je již otevřen jen pro čtení.").arg(QFileInfo(found).fileName()));
             return t;
         }
     }
@@ -167,7 +171,8 @@ Cursor& DataSession::use(const QString& dbfPath, const QString& aliasIn, OpenMod
         alias = QFileInfo(dbfPath).completeBaseName().toUpper();
     if (d->find(alias) != d->cursors.end())
         throw Error(err::AliasInUse, QStringLiteral("Alias %1 je již použit.").arg(alias));
-    std::shared_ptr<Table> t = openTable(dbfPath, d->settings.exclusive && mode == OpenMode::Shared ? OpenMode::Exclusive : mode);
+    std::shared_ptr<Table> t =
+        openTable(dbfPath, d->settings.exclusive && mode == OpenMode::Shared ? OpenMode::Exclusive : mode);
     t->setLockRetry(d->settings.lockRetryMs);
     std::unique_ptr<Cursor> c(new Cursor(*this, alias, std::move(t)));
     Cursor& ref = *c;

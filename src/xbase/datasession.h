@@ -99,7 +99,7 @@ public:
     Cursor* cursor(const QString& alias) const; // case-insensitive; nullptr when absent
     Cursor& at(const QString& alias) const;     // error 13 when absent
     bool isUsed(const QString& alias) const;
-    QStringList aliases() const;                // in the order they were opened
+    QStringList aliases() const; // in the order they were opened
 
     void select(const QString& alias); // error 13 when absent
     Cursor* selected() const;

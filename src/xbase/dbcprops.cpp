@@ -57,10 +57,7 @@ const DbcProperties::Entry* DbcProperties::find(quint8 id) const
     return nullptr;
 }
 
-bool DbcProperties::contains(quint8 id) const
-{
-    return find(id) != nullptr;
-}
+bool DbcProperties::contains(quint8 id) const { return find(id) != nullptr; }
 
 QByteArray DbcProperties::string(quint8 id) const
 {
@@ -106,10 +103,7 @@ void DbcProperties::setString(quint8 id, const QByteArray& text)
     set(id, std::move(v));
 }
 
-void DbcProperties::setLogical(quint8 id, bool value)
-{
-    set(id, QByteArray(1, value ? '\1' : '\0'));
-}
+void DbcProperties::setLogical(quint8 id, bool value) { set(id, QByteArray(1, value ? '\1' : '\0')); }
 
 void DbcProperties::setNumber(quint8 id, qint32 value)
 {

@@ -15,21 +15,21 @@ namespace xb {
 
 // Property ids the program reads or writes (DBGETPROP names in the comments).
 namespace dbcprop {
-constexpr quint8 Path = 1;            // Table: relative file name of the .DBF
-constexpr quint8 Class = 2;           // Table 0x01, View 0x06/0x07
+constexpr quint8 Path = 1;  // Table: relative file name of the .DBF
+constexpr quint8 Class = 2; // Table 0x01, View 0x06/0x07
 constexpr quint8 Comment = 7;
-constexpr quint8 RuleExpression = 9;  // Field or Table
-constexpr quint8 RuleText = 10;       // an expression giving the message
-constexpr quint8 DefaultValue = 11;   // Field: an expression
-constexpr quint8 RelatedChild = 13;   // Relation: tag of the child table
+constexpr quint8 RuleExpression = 9; // Field or Table
+constexpr quint8 RuleText = 10;      // an expression giving the message
+constexpr quint8 DefaultValue = 11;  // Field: an expression
+constexpr quint8 RelatedChild = 13;  // Relation: tag of the child table
 constexpr quint8 InsertTrigger = 14;
 constexpr quint8 UpdateTrigger = 15;
 constexpr quint8 DeleteTrigger = 16;
-constexpr quint8 IsUnique = 17;       // Index: logical, set on the primary key
-constexpr quint8 RelatedTable = 18;   // Relation: parent table
-constexpr quint8 RelatedTag = 19;     // Relation: parent tag
-constexpr quint8 PrimaryKey = 20;     // Table: tag name of the primary key
-constexpr quint8 Version = 24;        // Database: 4-byte number, 10
+constexpr quint8 IsUnique = 17;     // Index: logical, set on the primary key
+constexpr quint8 RelatedTable = 18; // Relation: parent table
+constexpr quint8 RelatedTag = 19;   // Relation: parent tag
+constexpr quint8 PrimaryKey = 20;   // Table: tag name of the primary key
+constexpr quint8 Version = 24;      // Database: 4-byte number, 10
 constexpr quint8 InputMask = 54;
 constexpr quint8 Format = 55;
 constexpr quint8 Caption = 56;

@@ -145,7 +145,8 @@ void DbcRules::fillDefaults(Table& table, Row& row)
         IdTarget target{&table, i};
         IdTarget* outer = std::exchange(t_idTarget, &target);
         try {
-            row.values[size_t(i)] = toFieldType(evaluate(f->defaultValue, table, row, i, where), table.fieldValueType(i));
+            row.values[size_t(i)] =
+                toFieldType(evaluate(f->defaultValue, table, row, i, where), table.fieldValueType(i));
         } catch (...) {
             t_idTarget = outer;
             throw;
@@ -212,7 +213,8 @@ Value DbcRules::evaluate(const QString& expression, Table& table, const Row& row
     try {
         return RowExpression::compile(expression, table)->eval(row, 0);
     } catch (const Error& e) {
-        throw Error(e.number(), QStringLiteral("%1 tabulky %2 (%3): %4").arg(where, m_def.name, expression, e.message()));
+        throw Error(e.number(),
+                    QStringLiteral("%1 tabulky %2 (%3): %4").arg(where, m_def.name, expression, e.message()));
     }
 }
 

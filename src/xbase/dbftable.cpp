@@ -21,20 +21,14 @@ namespace {
 constexpr int kBacklinkSize = 263;
 constexpr char kEof = 0x1A;
 
-bool isVfpVersion(quint8 v)
-{
-    return v == 0x30 || v == 0x31 || v == 0x32;
-}
+bool isVfpVersion(quint8 v) { return v == 0x30 || v == 0x31 || v == 0x32; }
 
 bool isKnownVersion(quint8 v)
 {
     return isVfpVersion(v) || v == 0x02 || v == 0x03 || v == 0x83 || v == 0xF5 || v == 0xFB;
 }
 
-bool isKnownType(char t)
-{
-    return std::strchr("CNFDLMIBYTGVQWP0", t) != nullptr && t != 0;
-}
+bool isKnownType(char t) { return std::strchr("CNFDLMIBYTGVQWP0", t) != nullptr && t != 0; }
 
 // Year byte: FoxPro writes year % 100, dBase year - 1900.
 QDate headerDate(const uchar* b)
@@ -48,23 +42,16 @@ QDate headerDate(const uchar* b)
 QString typeName(Value::Type t)
 {
     switch (t) {
-    case Value::Type::Null:
-        return QStringLiteral(".NULL.");
-    case Value::Type::Character:
-        return QStringLiteral("znakový");
+    case Value::Type::Null: return QStringLiteral(".NULL.");
+    case Value::Type::Character: return QStringLiteral("znakový");
     case Value::Type::Numeric:
     case Value::Type::Integer:
     case Value::Type::Double:
-    case Value::Type::Currency:
-        return QStringLiteral("číselný");
-    case Value::Type::Date:
-        return QStringLiteral("datum");
-    case Value::Type::DateTime:
-        return QStringLiteral("datum a čas");
-    case Value::Type::Logical:
-        return QStringLiteral("logický");
-    case Value::Type::Binary:
-        return QStringLiteral("binární");
+    case Value::Type::Currency: return QStringLiteral("číselný");
+    case Value::Type::Date: return QStringLiteral("datum");
+    case Value::Type::DateTime: return QStringLiteral("datum a čas");
+    case Value::Type::Logical: return QStringLiteral("logický");
+    case Value::Type::Binary: return QStringLiteral("binární");
     }
     return {};
 }
@@ -108,8 +95,9 @@ Decimal parseNumeric(const char* p, int width, int decimals)
     Decimal::Int m = digits > 18 ? big : Decimal::Int(small);
     if (digits + decimals - scale > 38) // keep what was read rather than leave 128 bits
         return Decimal::fromMantissa(neg ? -m : m, scale);
-    static constexpr quint64 kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-                                         100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
+    static constexpr quint64 kPow10[] = {1ull,           10ull,           100ull,          1000ull,      10000ull,
+                                         100000ull,      1000000ull,      10000000ull,     100000000ull, 1000000000ull,
+                                         10000000000ull, 100000000000ull, 1000000000000ull};
     while (scale < decimals) {
         const int step = std::min(decimals - scale, 12);
         m *= kPow10[step];
@@ -126,18 +114,12 @@ void putBlank(const FieldDef& f, char* p, bool memoBinary)
     case 'Y':
     case 'T':
     case 'Q':
-    case '0':
-        std::memset(p, 0, size_t(f.width));
-        break;
+    case '0': std::memset(p, 0, size_t(f.width)); break;
     case 'M':
     case 'G':
     case 'W':
-    case 'P':
-        std::memset(p, memoBinary ? 0 : ' ', size_t(f.width));
-        break;
-    default:
-        std::memset(p, ' ', size_t(f.width));
-        break;
+    case 'P': std::memset(p, memoBinary ? 0 : ' ', size_t(f.width)); break;
+    default: std::memset(p, ' ', size_t(f.width)); break;
     }
 }
 
@@ -148,10 +130,7 @@ void putBlank(const FieldDef& f, char* p, bool memoBinary)
 
 DbfTable::~DbfTable() = default;
 
-QString DbfTable::fileLabel() const
-{
-    return QFileInfo(m_path).fileName();
-}
+QString DbfTable::fileLabel() const { return QFileInfo(m_path).fileName(); }
 
 void DbfTable::corrupt(const QString& what) const
 {
@@ -212,7 +191,8 @@ void DbfTable::parseHeader(const QByteArray& headBytes, qint64 fileSize)
     m_codePageMark = h[29];
     m_codePage = CodePage::forMark(m_codePageMark);
     if (!m_codePage)
-        corrupt(QStringLiteral("kódová stránka se značkou 0x%1 není podporována").arg(m_codePageMark, 2, 16, QLatin1Char('0')));
+        corrupt(QStringLiteral("kódová stránka se značkou 0x%1 není podporována")
+                    .arg(m_codePageMark, 2, 16, QLatin1Char('0')));
     if (m_recordLength < 1)
         corrupt(QStringLiteral("délka záznamu je nulová"));
 
@@ -254,15 +234,9 @@ void DbfTable::parseHeader(const QByteArray& headBytes, qint64 fileSize)
         case 'D':
         case 'B':
         case 'Y':
-        case 'T':
-            fixed = 8;
-            break;
-        case 'I':
-            fixed = 4;
-            break;
-        case 'L':
-            fixed = 1;
-            break;
+        case 'T': fixed = 8; break;
+        case 'I': fixed = 4; break;
+        case 'L': fixed = 1; break;
         case 'M':
         case 'G':
         case 'W':
@@ -273,10 +247,12 @@ void DbfTable::parseHeader(const QByteArray& headBytes, qint64 fileSize)
         case 'N':
         case 'F':
             if (f.width > 32 || f.decimals > f.width)
-                corrupt(QStringLiteral("číselné pole %1 má šířku %2 a %3 desetinných míst").arg(f.name).arg(f.width).arg(f.decimals));
+                corrupt(QStringLiteral("číselné pole %1 má šířku %2 a %3 desetinných míst")
+                            .arg(f.name)
+                            .arg(f.width)
+                            .arg(f.decimals));
             break;
-        default:
-            break;
+        default: break;
         }
         if (fixed && f.width != fixed)
             corrupt(QStringLiteral("pole %1 typu %2 má šířku %3").arg(f.name, QChar::fromLatin1(f.type)).arg(f.width));
@@ -412,10 +388,12 @@ void DbfTable::setBacklink(const QString& relativePath)
 {
     requireWritable("změnit odkaz na databázi");
     if (m_backlinkOffset < 0)
-        throw Error(err::NotSupported, QStringLiteral("Tabulka %1 této verze nemá odkaz na databázi.").arg(fileLabel()));
+        throw Error(err::NotSupported,
+                    QStringLiteral("Tabulka %1 této verze nemá odkaz na databázi.").arg(fileLabel()));
     const QByteArray enc = m_codePage->encode(relativePath);
     if (enc.size() > m_backlinkSize)
-        throw Error(err::InvalidPath, QStringLiteral("Cesta k databázi %1 je delší než %2 znaků.").arg(relativePath).arg(m_backlinkSize));
+        throw Error(err::InvalidPath,
+                    QStringLiteral("Cesta k databázi %1 je delší než %2 znaků.").arg(relativePath).arg(m_backlinkSize));
     QByteArray b(m_backlinkSize, '\0');
     std::memcpy(b.data(), enc.constData(), size_t(enc.size()));
     writeAt(m_backlinkOffset, b.constData(), b.size());
@@ -454,21 +432,23 @@ qint64 DbfTable::readAt(qint64 offset, char* data, qint64 size) const
 void DbfTable::writeAt(qint64 offset, const char* data, qint64 size)
 {
     if (!m_file.seek(offset) || m_file.write(data, size) != size)
-        throw Error(err::WriteFailed, QStringLiteral("Zápis do souboru %1 selhal: %2").arg(fileLabel(), m_file.errorString()));
+        throw Error(err::WriteFailed,
+                    QStringLiteral("Zápis do souboru %1 selhal: %2").arg(fileLabel(), m_file.errorString()));
 }
 
 void DbfTable::requireWritable(const char* what) const
 {
     if (m_mode == Mode::ReadOnly)
-        throw Error(err::TableReadOnly,
-                    QStringLiteral("Tabulka %1 je otevřena jen pro čtení, nelze %2.").arg(fileLabel(), QString::fromUtf8(what)));
+        throw Error(err::TableReadOnly, QStringLiteral("Tabulka %1 je otevřena jen pro čtení, nelze %2.")
+                                            .arg(fileLabel(), QString::fromUtf8(what)));
 }
 
 void DbfTable::requireExclusive(const char* what) const
 {
     requireWritable(what);
     if (m_mode != Mode::Exclusive)
-        throw Error(err::FileInUse, QStringLiteral("Tabulka %1 musí být otevřena výlučně, aby šlo %2.").arg(fileLabel(), QString::fromUtf8(what)));
+        throw Error(err::FileInUse, QStringLiteral("Tabulka %1 musí být otevřena výlučně, aby šlo %2.")
+                                        .arg(fileLabel(), QString::fromUtf8(what)));
 }
 
 void DbfTable::writeCountAndDate()
@@ -496,10 +476,15 @@ void DbfTable::flushHeader()
 void DbfTable::readRecord(quint32 recno, char* buffer) const
 {
     if (recno < 1 || recno > m_recordCount)
-        throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 tabulky %2 je mimo rozsah (1 až %3).").arg(recno).arg(fileLabel()).arg(m_recordCount));
+        throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 tabulky %2 je mimo rozsah (1 až %3).")
+                                               .arg(recno)
+                                               .arg(fileLabel())
+                                               .arg(m_recordCount));
     const qint64 at = qint64(m_headerLength) + qint64(recno - 1) * m_recordLength;
     if (readAt(at, buffer, m_recordLength) != m_recordLength)
-        throw Error(err::TableCorrupt, QStringLiteral("Tabulka %1 je poškozená: soubor končí uvnitř záznamu %2.").arg(fileLabel()).arg(recno));
+        throw Error(
+            err::TableCorrupt,
+            QStringLiteral("Tabulka %1 je poškozená: soubor končí uvnitř záznamu %2.").arg(fileLabel()).arg(recno));
 }
 
 QByteArray DbfTable::readRecord(quint32 recno) const
@@ -513,7 +498,10 @@ void DbfTable::writeRecord(quint32 recno, const char* buffer)
 {
     requireWritable("zapsat záznam");
     if (recno < 1 || recno > m_recordCount)
-        throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 tabulky %2 je mimo rozsah (1 až %3).").arg(recno).arg(fileLabel()).arg(m_recordCount));
+        throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 tabulky %2 je mimo rozsah (1 až %3).")
+                                               .arg(recno)
+                                               .arg(fileLabel())
+                                               .arg(m_recordCount));
     writeAt(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, buffer, m_recordLength);
     if (!m_dateWritten)
         writeCountAndDate();
@@ -633,8 +621,7 @@ Value DbfTable::value(const char* record, int field) const
         return Value::null(f.valueType());
     const char* p = record + f.offset;
     switch (f.type) {
-    case 'C':
-        return f.binary() ? Value(latin1Bytes(p, f.width)) : Value(m_codePage->decode(p, f.width));
+    case 'C': return f.binary() ? Value(latin1Bytes(p, f.width)) : Value(m_codePage->decode(p, f.width));
     case 'V':
     case 'Q': {
         int len = f.width;
@@ -645,8 +632,7 @@ Value DbfTable::value(const char* record, int field) const
         return f.binary() ? Value(latin1Bytes(p, len)) : Value(m_codePage->decode(p, len));
     }
     case 'N':
-    case 'F':
-        return Value(parseNumeric(p, f.width, f.decimals));
+    case 'F': return Value(parseNumeric(p, f.width, f.decimals));
     case 'D': {
         int y = 0, m = 0, d = 0;
         for (int i = 0; i < 8; ++i) {
@@ -662,26 +648,21 @@ Value DbfTable::value(const char* record, int field) const
         case 'T':
         case 't':
         case 'Y':
-        case 'y':
-            return Value::logical(true);
+        case 'y': return Value::logical(true);
         case 'F':
         case 'f':
         case 'N':
-        case 'n':
-            return Value::logical(false);
-        default:
-            return Value::emptyLogical();
+        case 'n': return Value::logical(false);
+        default: return Value::emptyLogical();
         }
-    case 'I':
-        return Value::integer(qFromLittleEndian<qint32>(p));
+    case 'I': return Value::integer(qFromLittleEndian<qint32>(p));
     case 'B': {
         double d;
         const quint64 bits = qFromLittleEndian<quint64>(p);
         std::memcpy(&d, &bits, sizeof d);
         return Value::dbl(d);
     }
-    case 'Y':
-        return Value::currency(qFromLittleEndian<qint64>(p));
+    case 'Y': return Value::currency(qFromLittleEndian<qint64>(p));
     case 'T': {
         if (std::memcmp(p, "        ", 8) == 0)
             return Value::dateTime({});
@@ -749,11 +730,10 @@ void DbfTable::checkValue(int field, const Value& v) const
                                                 .arg(f.name, QChar::fromLatin1(f.type), typeName(v.type())));
     };
     auto overflow = [&](const QString& text) {
-        return Error(err::NumericOverflow,
-                     QStringLiteral("Číslo %1 se nevejde do pole %2 (%3 %4,%5).")
-                         .arg(text, f.name, QChar::fromLatin1(f.type))
-                         .arg(f.width)
-                         .arg(f.decimals));
+        return Error(err::NumericOverflow, QStringLiteral("Číslo %1 se nevejde do pole %2 (%3 %4,%5).")
+                                               .arg(text, f.name, QChar::fromLatin1(f.type))
+                                               .arg(f.width)
+                                               .arg(f.decimals));
     };
     const Value::Type t = v.type();
     switch (f.type) {
@@ -813,15 +793,17 @@ void DbfTable::checkValue(int field, const Value& v) const
     case 'T':
         if (t != Value::Type::Date && t != Value::Type::DateTime)
             throw mismatch();
-        if (f.type == 'D' && t == Value::Type::Date && v.toDate().isValid() && (v.toDate().year() < 1 || v.toDate().year() > 9999))
-            throw Error(err::DataTypeMismatch, QStringLiteral("Datum %1 nelze uložit do pole %2.").arg(v.toDate().toString(Qt::ISODate), f.name));
+        if (f.type == 'D' && t == Value::Type::Date && v.toDate().isValid() &&
+            (v.toDate().year() < 1 || v.toDate().year() > 9999))
+            throw Error(
+                err::DataTypeMismatch,
+                QStringLiteral("Datum %1 nelze uložit do pole %2.").arg(v.toDate().toString(Qt::ISODate), f.name));
         return;
     case 'L':
         if (t != Value::Type::Logical)
             throw mismatch();
         return;
-    default:
-        throw mismatch();
+    default: throw mismatch();
     }
 }
 
@@ -920,7 +902,8 @@ void DbfTable::setValue(char* record, int field, const Value& v)
         break;
     }
     case 'Y': {
-        const qint64 c = v.type() == Value::Type::Currency ? v.toCurrency() : qint64(v.toDecimal().withScale(4).mantissa());
+        const qint64 c =
+            v.type() == Value::Type::Currency ? v.toCurrency() : qint64(v.toDecimal().withScale(4).mantissa());
         qToLittleEndian<qint64>(c, p);
         break;
     }
@@ -945,18 +928,16 @@ void DbfTable::setValue(char* record, int field, const Value& v)
         qToLittleEndian<qint32>(dt.msecs, p + 4);
         break;
     }
-    case 'L':
-        p[0] = v.isEmptyLogical() ? ' ' : (v.toBool() ? 'T' : 'F');
-        break;
-    default:
-        break;
+    case 'L': p[0] = v.isEmptyLogical() ? ' ' : (v.toBool() ? 'T' : 'F'); break;
+    default: break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Creating
 
-std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vector<FieldDef>& input, const DbfCreateOptions& options)
+std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vector<FieldDef>& input,
+                                           const DbfCreateOptions& options)
 {
     const QString name = QFileInfo(path).fileName();
     auto bad = [&](const QString& what) {
@@ -974,11 +955,13 @@ std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vecto
         version = hasVar ? 0x32 : hasAutoInc ? 0x31 : 0x30;
     const bool vfp = isVfpVersion(version);
     if (!vfp && version != 0x03 && version != 0xF5 && version != 0xFB)
-        throw Error(err::NotSupported, QStringLiteral("Tabulku verze 0x%1 neumíme vytvořit.").arg(version, 2, 16, QLatin1Char('0')));
+        throw Error(err::NotSupported,
+                    QStringLiteral("Tabulku verze 0x%1 neumíme vytvořit.").arg(version, 2, 16, QLatin1Char('0')));
     if (version == 0x03 && hasMemo)
         throw bad(QStringLiteral("verze 0x03 nemá memo"));
     if (!CodePage::forMark(options.codePageMark))
-        throw bad(QStringLiteral("kódová stránka se značkou 0x%1 není podporována").arg(options.codePageMark, 2, 16, QLatin1Char('0')));
+        throw bad(QStringLiteral("kódová stránka se značkou 0x%1 není podporována")
+                      .arg(options.codePageMark, 2, 16, QLatin1Char('0')));
     if (input.empty())
         throw bad(QStringLiteral("žádná pole"));
 
@@ -994,7 +977,8 @@ std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vecto
             const QChar c = f.name.at(i);
             const bool ok = (c >= u'A' && c <= u'Z') || c == u'_' || (i > 0 && c >= u'0' && c <= u'9');
             if (!ok)
-                throw bad(QStringLiteral("jméno pole '%1' smí obsahovat jen písmena bez diakritiky, číslice a _").arg(f.name));
+                throw bad(QStringLiteral("jméno pole '%1' smí obsahovat jen písmena bez diakritiky, číslice a _")
+                              .arg(f.name));
         }
         for (const FieldDef& o : fields) {
             if (o.name == f.name)
@@ -1095,7 +1079,8 @@ std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vecto
     h[3] = uchar(today.day());
     qToLittleEndian<quint16>(quint16(headerLength), h + 8);
     qToLittleEndian<quint16>(quint16(offset), h + 10);
-    h[28] = uchar((options.structuralIndex ? 0x01 : 0) | (hasMemo && vfp ? 0x02 : 0) | (options.databaseContainer ? 0x04 : 0));
+    h[28] = uchar((options.structuralIndex ? 0x01 : 0) | (hasMemo && vfp ? 0x02 : 0) |
+                  (options.databaseContainer ? 0x04 : 0));
     h[29] = options.codePageMark;
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& f = fields[i];
@@ -1127,9 +1112,11 @@ std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vecto
     {
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Error(err::FileAccessDenied, QStringLiteral("Soubor %1 nelze zapsat: %2").arg(name, out.errorString()));
+            throw Error(err::FileAccessDenied,
+                        QStringLiteral("Soubor %1 nelze zapsat: %2").arg(name, out.errorString()));
         if (out.write(head) != head.size())
-            throw Error(err::WriteFailed, QStringLiteral("Zápis do souboru %1 selhal: %2").arg(name, out.errorString()));
+            throw Error(err::WriteFailed,
+                        QStringLiteral("Zápis do souboru %1 selhal: %2").arg(name, out.errorString()));
     }
     if (hasMemo)
         MemoFile::create(memoFileFor(target), options.memoBlockSize);
@@ -1162,7 +1149,8 @@ std::vector<quint32> DbfTable::pack()
 
     QTemporaryFile tmp(dir + QStringLiteral("/~pack_XXXXXX.tmp"));
     if (!tmp.open())
-        throw Error(err::WriteFailed, QStringLiteral("Pro pakování tabulky %1 nelze vytvořit dočasný soubor.").arg(fileLabel()));
+        throw Error(err::WriteFailed,
+                    QStringLiteral("Pro pakování tabulky %1 nelze vytvořit dočasný soubor.").arg(fileLabel()));
     std::unique_ptr<MemoFile> newMemo;
     QString memoTmpPath;
     std::unique_ptr<QTemporaryFile> memoTmp;
@@ -1170,7 +1158,8 @@ std::vector<quint32> DbfTable::pack()
     if (packMemo) {
         memoTmp = std::make_unique<QTemporaryFile>(dir + QStringLiteral("/~pack_XXXXXX.tmp"));
         if (!memoTmp->open())
-            throw Error(err::WriteFailed, QStringLiteral("Pro pakování tabulky %1 nelze vytvořit dočasný soubor.").arg(fileLabel()));
+            throw Error(err::WriteFailed,
+                        QStringLiteral("Pro pakování tabulky %1 nelze vytvořit dočasný soubor.").arg(fileLabel()));
         memoTmpPath = memoTmp->fileName();
         newMemo = MemoFile::create(memoTmpPath, m_memo->blockSize());
     }
@@ -1180,7 +1169,8 @@ std::vector<quint32> DbfTable::pack()
         corrupt(QStringLiteral("hlavička je zkrácená"));
     auto writeTmp = [&](const char* data, qint64 size) {
         if (tmp.write(data, size) != size)
-            throw Error(err::WriteFailed, QStringLiteral("Zápis při pakování tabulky %1 selhal: %2").arg(fileLabel(), tmp.errorString()));
+            throw Error(err::WriteFailed,
+                        QStringLiteral("Zápis při pakování tabulky %1 selhal: %2").arg(fileLabel(), tmp.errorString()));
     };
     writeTmp(head.constData(), head.size());
 
@@ -1253,7 +1243,8 @@ void DbfTable::zap()
 // Scanner
 
 DbfTable::Scanner::Scanner(const DbfTable& table, quint32 first, quint32 last)
-    : m_table(table), m_recno(first > 0 ? first - 1 : 0), m_last(last == 0 || last > table.recordCount() ? table.recordCount() : last)
+    : m_table(table), m_recno(first > 0 ? first - 1 : 0),
+      m_last(last == 0 || last > table.recordCount() ? table.recordCount() : last)
 {
 }
 
@@ -1270,10 +1261,12 @@ const char* DbfTable::Scanner::next()
         const qint64 bytes = qint64(m_chunkCount) * len;
         if (m_chunk.size() < bytes)
             m_chunk.resize(bytes);
-        const qint64 got = m_table.readAt(qint64(m_table.m_headerLength) + qint64(m_recno - 1) * len, m_chunk.data(), bytes);
+        const qint64 got =
+            m_table.readAt(qint64(m_table.m_headerLength) + qint64(m_recno - 1) * len, m_chunk.data(), bytes);
         if (got != bytes)
-            throw Error(err::TableCorrupt,
-                        QStringLiteral("Tabulka %1 je poškozená: soubor končí uvnitř záznamu %2.").arg(m_table.fileLabel()).arg(m_recno + quint32(std::max<qint64>(got, 0) / len)));
+            throw Error(err::TableCorrupt, QStringLiteral("Tabulka %1 je poškozená: soubor končí uvnitř záznamu %2.")
+                                               .arg(m_table.fileLabel())
+                                               .arg(m_recno + quint32(std::max<qint64>(got, 0) / len)));
     }
     return m_chunk.constData() + qint64(m_recno - m_chunkFirst) * len;
 }

@@ -38,17 +38,18 @@ struct DbfCreateOptions
     quint8 codePageMark = 0xC8; // 1250
     QString backlink;           // relative path of the owning container, "" for a free table
     int memoBlockSize = 64;
-    bool structuralIndex = false; // header flag 0x01
+    bool structuralIndex = false;   // header flag 0x01
     bool databaseContainer = false; // header flag 0x04 (the .DBC itself)
 };
 
 class DbfTable
 {
 public:
-    enum class Mode {
-        ReadOnly,  // never writes
-        Shared,    // others may have it open; the record count is re-read before an append
-        Exclusive  // pack and zap need it; the caller makes sure nobody else has it open
+    enum class Mode
+    {
+        ReadOnly, // never writes
+        Shared,   // others may have it open; the record count is re-read before an append
+        Exclusive // pack and zap need it; the caller makes sure nobody else has it open
     };
 
     // Opens a table found regardless of letter case, and its memo file when the table has memo

@@ -8,10 +8,7 @@
 namespace xb {
 
 namespace {
-[[noreturn]] void overflow()
-{
-    throw Error(err::NumericOverflow, QStringLiteral("Číselné přetečení."));
-}
+[[noreturn]] void overflow() { throw Error(err::NumericOverflow, QStringLiteral("Číselné přetečení.")); }
 
 Decimal::Int checkedMul(Decimal::Int a, Decimal::Int b)
 {
@@ -33,7 +30,8 @@ Decimal::Int checkedAdd(Decimal::Int a, Decimal::Int b)
 Decimal::Int Decimal::pow10(int n)
 {
     static const auto table = [] {
-        struct T {
+        struct T
+        {
             Int v[39];
         } t{};
         t.v[0] = 1;
@@ -99,10 +97,7 @@ std::optional<Decimal> Decimal::parse(std::string_view s)
     return fromMantissa(neg ? -mant : mant, scale);
 }
 
-std::optional<Decimal> Decimal::parse(const QString& text)
-{
-    return parse(std::string_view(text.toStdString()));
-}
+std::optional<Decimal> Decimal::parse(const QString& text) { return parse(std::string_view(text.toStdString())); }
 
 Decimal Decimal::fromDouble(double v)
 {
@@ -207,10 +202,7 @@ Decimal Decimal::operator+(const Decimal& o) const
     return fromMantissa(checkedAdd(withScale(s).m_mant, o.withScale(s).m_mant), s);
 }
 
-Decimal Decimal::operator-(const Decimal& o) const
-{
-    return *this + (-o);
-}
+Decimal Decimal::operator-(const Decimal& o) const { return *this + (-o); }
 
 Decimal Decimal::operator*(const Decimal& o) const
 {
@@ -253,10 +245,7 @@ std::strong_ordering Decimal::operator<=>(const Decimal& o) const
     return ra <=> rb;
 }
 
-double Decimal::toDouble() const
-{
-    return std::strtod(toString().c_str(), nullptr);
-}
+double Decimal::toDouble() const { return std::strtod(toString().c_str(), nullptr); }
 
 long long Decimal::toInt64() const
 {

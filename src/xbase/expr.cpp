@@ -70,14 +70,12 @@ Value makeNumber(Type t, const Decimal& d)
             throwOverflow();
         return Value::currency(qint64(r.mantissa()));
     }
-    case Type::Double:
-        return Value::dbl(d.toDouble());
+    case Type::Double: return Value::dbl(d.toDouble());
     case Type::Integer:
         if (d.scale() == 0 && d.mantissa() >= INT32_MIN && d.mantissa() <= INT32_MAX)
             return Value::integer(qint32(d.mantissa()));
         return Value(d);
-    default:
-        return Value(d);
+    default: return Value(d);
     }
 }
 
@@ -212,10 +210,7 @@ struct VariableNode final : Node
     Value eval(const ExprContext& ctx) const override { return ctx.variableValue(handle); }
 };
 
-int depthOf(const NodeP& a, const NodeP& b = nullptr)
-{
-    return 1 + std::max(a ? a->depth : 0, b ? b->depth : 0);
-}
+int depthOf(const NodeP& a, const NodeP& b = nullptr) { return 1 + std::max(a ? a->depth : 0, b ? b->depth : 0); }
 
 // Arithmetic results: a type from the operand types or an error. Null stands for "not known".
 Type resultOf(char op, Type a, Type b)
@@ -628,12 +623,38 @@ struct NotNode final : Node
 // ---------------------------------------------------------------------------------------------
 // Lexer
 
-enum class Tok : quint8 {
-    End, Number, String, DateLit, True, False, Null, Ident,
-    LParen, RParen, Comma, Dot, Arrow,
-    Plus, Minus, Star, Slash, Percent, Power,
-    Eq, EqEq, Lt, Le, Gt, Ge, Ne, Dollar,
-    And, Or, Not
+enum class Tok : quint8
+{
+    End,
+    Number,
+    String,
+    DateLit,
+    True,
+    False,
+    Null,
+    Ident,
+    LParen,
+    RParen,
+    Comma,
+    Dot,
+    Arrow,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Percent,
+    Power,
+    Eq,
+    EqEq,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Ne,
+    Dollar,
+    And,
+    Or,
+    Not
 };
 
 struct Token
@@ -718,12 +739,12 @@ public:
             return t;
         }
         case '.': {
-            static const struct {
+            static const struct
+            {
                 const char* word;
                 Tok kind;
-            } words[] = {{".AND.", Tok::And}, {".OR.", Tok::Or},     {".NOT.", Tok::Not},
-                         {".NULL.", Tok::Null}, {".T.", Tok::True},  {".F.", Tok::False},
-                         {".Y.", Tok::True},  {".N.", Tok::False}};
+            } words[] = {{".AND.", Tok::And}, {".OR.", Tok::Or},   {".NOT.", Tok::Not}, {".NULL.", Tok::Null},
+                         {".T.", Tok::True},  {".F.", Tok::False}, {".Y.", Tok::True},  {".N.", Tok::False}};
             for (const auto& w : words) {
                 qsizetype n = qsizetype(qstrlen(w.word));
                 if (QStringView(m_s).mid(m_i, n).compare(QLatin1StringView(w.word), Qt::CaseInsensitive) == 0)
@@ -766,8 +787,7 @@ private:
             ++j;
             while (j < m_s.size() && m_s[j].isDigit() && m_s[j].unicode() < 128)
                 ++j;
-        } else if (j < m_s.size() && m_s[j] == QLatin1Char('.') &&
-                   !(j + 1 < m_s.size() && m_s[j + 1].isLetter())) {
+        } else if (j < m_s.size() && m_s[j] == QLatin1Char('.') && !(j + 1 < m_s.size() && m_s[j + 1].isLetter())) {
             ++j; // "12." is 12
         }
         // Exponent: 1.5E3, 2e-4
@@ -1189,10 +1209,7 @@ bool Expr::evalBool(const ExprContext& ctx) const
     return !v.isNull() && v.toBool();
 }
 
-Value::Type Expr::resultType() const
-{
-    return m_prog ? m_prog->root->type : Value::Type::Null;
-}
+Value::Type Expr::resultType() const { return m_prog ? m_prog->root->type : Value::Type::Null; }
 
 const QString& Expr::text() const
 {

@@ -19,9 +19,9 @@ constexpr qsizetype MaxStringLength = 16777184;
 
 namespace msg {
 QString syntax();
-QString typeMismatch();    // 107
+QString typeMismatch();     // 107
 QString dataTypeMismatch(); // 9
-QString badArgument();     // 11
+QString badArgument();      // 11
 } // namespace msg
 
 [[noreturn]] void throwSyntax(const QString& detail = {});
@@ -62,7 +62,16 @@ int toLogical(const Value& v);
 inline Value fromLogical(int t) { return t < 0 ? Value::null(Type::Logical) : Value::logical(t == 1); }
 
 // Comparison of two values under the settings: "<", "=", ">" as -1/0/1, or 2 when either is null.
-enum class CmpOp : quint8 { Eq, ExactEq, Ne, Lt, Le, Gt, Ge };
+enum class CmpOp : quint8
+{
+    Eq,
+    ExactEq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge
+};
 int compareValues(CmpOp op, const Value& a, const Value& b, const ExprSettings& s); // -1 null, 0, 1
 bool textEquals(const QString& a, const QString& b, bool exactOp, const ExprSettings& s);
 int textCompare(const QString& a, const QString& b, const ExprSettings& s); // -1, 0, 1

@@ -17,7 +17,12 @@ class Collation;
 // The settings of a data session that change what an expression computes.
 struct ExprSettings
 {
-    enum class DateOrder : quint8 { DMY, MDY, YMD };
+    enum class DateOrder : quint8
+    {
+        DMY,
+        MDY,
+        YMD
+    };
 
     // "=" on texts: with exact off the left text equals the right one when it begins with it;
     // with exact on both are compared with trailing blanks ignored. "==" is always exact.

@@ -194,8 +194,19 @@ Picture splitPicture(const QString& p)
 bool isCharSlot(QChar c)
 {
     switch (c.unicode()) {
-    case '9': case '#': case 'X': case 'x': case 'A': case 'a': case 'N': case 'n': case '!': case 'Y': case 'y':
-    case 'L': case 'l': return true;
+    case '9':
+    case '#':
+    case 'X':
+    case 'x':
+    case 'A':
+    case 'a':
+    case 'N':
+    case 'n':
+    case '!':
+    case 'Y':
+    case 'y':
+    case 'L':
+    case 'l': return true;
     default: return false;
     }
 }

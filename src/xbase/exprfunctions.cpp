@@ -12,7 +12,8 @@ namespace xb::exprimpl {
 
 namespace {
 
-enum Flags : quint8 {
+enum Flags : quint8
+{
     Pure = 0x01,       // same arguments, same value, whatever the row and the settings
     NoNullProp = 0x02, // a .NULL. argument does not simply give .NULL.
 };
@@ -445,10 +446,7 @@ Value fDtoc(const Value* a, int n, const ExprContext& ctx)
     return Value(dateText(a[0].toDate(), ctx.settings()));
 }
 
-Value fCtod(const Value* a, int, const ExprContext& ctx)
-{
-    return Value::date(parseDate(str(a[0]), ctx.settings()));
-}
+Value fCtod(const Value* a, int, const ExprContext& ctx) { return Value::date(parseDate(str(a[0]), ctx.settings())); }
 
 Value fTtoc(const Value* a, int n, const ExprContext& ctx)
 {
@@ -462,7 +460,8 @@ Value fTtoc(const Value* a, int n, const ExprContext& ctx)
         QString full = dateTimeText(t, s);
         return Value(full.mid(dateText(QDate(), s).size() + 1));
     }
-    case 3: return Value(t.isEmpty() ? QString(19, QLatin1Char(' ')) : q.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    case 3:
+        return Value(t.isEmpty() ? QString(19, QLatin1Char(' ')) : q.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     default: return Value(dateTimeText(t, ctx.settings()));
     }
 }
@@ -699,7 +698,7 @@ struct IifNode final : Node
 struct RowStateNode final : Node
 {
     bool deleted;
-    int alias = 0;  // resolved when compiling
+    int alias = 0;   // resolved when compiling
     NodeP aliasExpr; // otherwise evaluated
     RowStateNode(bool d, std::vector<NodeP> args, const ExprContext& ctx) : deleted(d)
     {
@@ -791,13 +790,13 @@ NodeP makeCall(const FunctionInfo* f, std::vector<NodeP> args, const ExprContext
         return std::make_unique<IifNode>(std::move(args[0]), std::move(args[1]), std::move(args[2]));
     if (name == QLatin1StringView("RECNO") || name == QLatin1StringView("DELETED"))
         return std::make_unique<RowStateNode>(name == QLatin1StringView("DELETED"), std::move(args), ctx);
-    if (name == QLatin1StringView("MAX") || name == QLatin1StringView("MIN") ||
-        name == QLatin1StringView("BETWEEN") || name == QLatin1StringView("INLIST")) {
+    if (name == QLatin1StringView("MAX") || name == QLatin1StringView("MIN") || name == QLatin1StringView("BETWEEN") ||
+        name == QLatin1StringView("INLIST")) {
         // Operands that can never be compared are refused when compiling already.
         for (size_t i = 1; i < args.size(); ++i) {
             Type a = args[0]->type, b = args[i]->type;
-            if (a != Type::Null && b != Type::Null && !(a == b || (isNumberType(a) && isNumberType(b)) ||
-                                                        (isDateType(a) && isDateType(b))))
+            if (a != Type::Null && b != Type::Null &&
+                !(a == b || (isNumberType(a) && isNumberType(b)) || (isDateType(a) && isDateType(b))))
                 throwTypeMismatch();
         }
     }

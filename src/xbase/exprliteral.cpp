@@ -81,7 +81,8 @@ QString Expr::literal(const Value& v)
     case Value::Type::Numeric:
     case Value::Type::Integer:
     case Value::Type::Currency:
-    case Value::Type::Double: return literal(v.type() == Value::Type::Double ? Decimal::fromDouble(v.toDouble()) : v.toDecimal());
+    case Value::Type::Double:
+        return literal(v.type() == Value::Type::Double ? Decimal::fromDouble(v.toDouble()) : v.toDecimal());
     case Value::Type::Date: return literal(v.toDate());
     case Value::Type::DateTime: {
         DateTime t = v.toDateTime();

@@ -13,16 +13,17 @@ namespace xb {
 
 struct FieldDef
 {
-    enum Flag : quint8 {
+    enum Flag : quint8
+    {
         SystemFlag = 0x01,   // hidden column (_NullFlags)
         NullableFlag = 0x02, // accepts .NULL.
         BinaryFlag = 0x04,   // bytes are never converted between code pages
         AutoIncFlag = 0x08   // autoincrement (I fields)
     };
 
-    QString name;     // upper case as stored, at most 10 characters
-    char type = 'C';  // C N F D L M I B Y T G V Q W P, '0' for _NullFlags
-    int width = 0;    // bytes in the record
+    QString name;    // upper case as stored, at most 10 characters
+    char type = 'C'; // C N F D L M I B Y T G V Q W P, '0' for _NullFlags
+    int width = 0;   // bytes in the record
     int decimals = 0;
     quint8 flags = 0;
     int offset = 0;     // from the record start; the deletion flag is byte 0
@@ -62,25 +63,16 @@ inline Value::Type FieldDef::valueType() const
 {
     switch (type) {
     case 'C':
-    case 'V':
-        return Value::Type::Character;
-    case 'M':
-        return binary() ? Value::Type::Binary : Value::Type::Character;
+    case 'V': return Value::Type::Character;
+    case 'M': return binary() ? Value::Type::Binary : Value::Type::Character;
     case 'N':
-    case 'F':
-        return Value::Type::Numeric;
-    case 'I':
-        return Value::Type::Integer;
-    case 'B':
-        return Value::Type::Double;
-    case 'Y':
-        return Value::Type::Currency;
-    case 'D':
-        return Value::Type::Date;
-    case 'T':
-        return Value::Type::DateTime;
-    case 'L':
-        return Value::Type::Logical;
+    case 'F': return Value::Type::Numeric;
+    case 'I': return Value::Type::Integer;
+    case 'B': return Value::Type::Double;
+    case 'Y': return Value::Type::Currency;
+    case 'D': return Value::Type::Date;
+    case 'T': return Value::Type::DateTime;
+    case 'L': return Value::Type::Logical;
     default: // G W P Q and the system field
         return Value::Type::Binary;
     }

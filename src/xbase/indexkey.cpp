@@ -63,20 +63,14 @@ double decodeDouble(const QByteArray& key8)
     return std::bit_cast<double>(bits);
 }
 
-QByteArray encodeInt32(qint32 v)
-{
-    return bigEndian(quint32(v) ^ 0x80000000U, 4);
-}
+QByteArray encodeInt32(qint32 v) { return bigEndian(quint32(v) ^ 0x80000000U, 4); }
 
 QByteArray encodeCurrency(qint64 tenThousandths)
 {
     return bigEndian(quint64(tenThousandths) ^ 0x8000000000000000ULL, 8);
 }
 
-double julianDay(const QDate& d)
-{
-    return d.isValid() ? double(d.toJulianDay()) : 0.0;
-}
+double julianDay(const QDate& d) { return d.isValid() ? double(d.toJulianDay()) : 0.0; }
 
 static QByteArray textBytes(const QString& s, const KeySpec& spec)
 {
@@ -102,8 +96,7 @@ QByteArray encodeTextKey(const QByteArray& text, const KeySpec& spec, bool parti
 static QByteArray valueBody(const Value& v, const KeySpec& spec)
 {
     switch (spec.type) {
-    case KeyType::Character:
-        return QByteArray(); // handled by the caller
+    case KeyType::Character: return QByteArray(); // handled by the caller
     case KeyType::Numeric: return encodeDouble(v.isNull() ? 0.0 : v.toDouble());
     case KeyType::Integer: return encodeInt32(v.isNull() ? 0 : v.toInt());
     case KeyType::Currency: return encodeCurrency(v.isNull() ? 0 : v.toCurrency());
@@ -147,8 +140,7 @@ CdxSeekKey seekKey(const Value& v, const KeySpec& spec, bool exact)
     CdxSeekKey k;
     if (spec.type == KeyType::Character && !v.isNull()) {
         const QByteArray text = v.type() == Value::Type::Binary ? v.toBinary() : textBytes(v.toString(), spec);
-        const int width = spec.collation && !spec.collation->isMachine() ? spec.valueLength() / 2
-                                                                          : spec.valueLength();
+        const int width = spec.collation && !spec.collation->isMachine() ? spec.valueLength() / 2 : spec.valueLength();
         k.partial = !exact && text.size() < width;
         k.bytes = encodeTextKey(text, spec, k.partial);
         return k;

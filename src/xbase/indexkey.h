@@ -21,13 +21,22 @@ namespace xb {
 
 class Collation;
 
-enum class KeyType : quint8 { Character, Numeric, Date, DateTime, Integer, Currency, Logical };
+enum class KeyType : quint8
+{
+    Character,
+    Numeric,
+    Date,
+    DateTime,
+    Integer,
+    Currency,
+    Logical
+};
 
 // How the keys of one tag are built.
 struct KeySpec
 {
     KeyType type = KeyType::Character;
-    int length = 0;          // stored key bytes, the null prefix included
+    int length = 0; // stored key bytes, the null prefix included
     bool nullable = false;
     const Collation* collation = nullptr; // character keys; nullptr or MACHINE = raw bytes
     // Text to code-page bytes, for character values given as QString (Latin-1 when unset).

@@ -15,7 +15,8 @@ constexpr int kDbtBlock = 512;
 
 [[noreturn]] void corrupt(const QString& path, const QString& what)
 {
-    throw Error(err::MemoFileMissing, QStringLiteral("Soubor memo %1 je poškozený: %2.").arg(QFileInfo(path).fileName(), what));
+    throw Error(err::MemoFileMissing,
+                QStringLiteral("Soubor memo %1 je poškozený: %2.").arg(QFileInfo(path).fileName(), what));
 }
 
 } // namespace
@@ -32,10 +33,11 @@ std::unique_ptr<MemoFile> MemoFile::open(const QString& path, Format format, boo
     m->m_format = format;
     m->m_writable = writable && format == Format::Fpt;
     m->m_file.setFileName(found);
-    const auto flags = (m->m_writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered |
-                       QIODevice::ExistingOnly;
+    const auto flags =
+        (m->m_writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered | QIODevice::ExistingOnly;
     if (!m->m_file.open(flags))
-        throw Error(err::FileAccessDenied, QStringLiteral("Přístup k souboru memo %1 byl odepřen.").arg(QFileInfo(found).fileName()));
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Přístup k souboru memo %1 byl odepřen.").arg(QFileInfo(found).fileName()));
     if (m->m_file.size() < (format == Format::Fpt ? kHeaderSize : 4))
         corrupt(found, QStringLiteral("hlavička je zkrácená"));
     if (format == Format::Fpt) {
@@ -53,7 +55,8 @@ std::unique_ptr<MemoFile> MemoFile::open(const QString& path, Format format, boo
 std::unique_ptr<MemoFile> MemoFile::create(const QString& path, int blockSize)
 {
     if (blockSize < 1 || blockSize > 65535)
-        throw Error(err::FunctionArgument, QStringLiteral("Velikost bloku memo %1 je mimo rozsah 1 až 65535.").arg(blockSize));
+        throw Error(err::FunctionArgument,
+                    QStringLiteral("Velikost bloku memo %1 je mimo rozsah 1 až 65535.").arg(blockSize));
     const QString target = resolveFileName(path);
     std::unique_ptr<MemoFile> m(new MemoFile);
     m->m_path = target;
@@ -62,7 +65,8 @@ std::unique_ptr<MemoFile> MemoFile::create(const QString& path, int blockSize)
     m->m_blockSize = blockSize;
     m->m_file.setFileName(target);
     if (!m->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw Error(err::FileAccessDenied, QStringLiteral("Soubor memo %1 nelze zapsat.").arg(QFileInfo(target).fileName()));
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Soubor memo %1 nelze zapsat.").arg(QFileInfo(target).fileName()));
     QByteArray head(kHeaderSize, '\0');
     qToBigEndian<quint32>(m->firstDataBlock(), head.data());
     qToBigEndian<quint16>(quint16(blockSize), head.data() + 6);
@@ -75,10 +79,7 @@ quint32 MemoFile::blocksFor(quint64 bytes) const
     return quint32((bytes + quint64(m_blockSize) - 1) / quint64(m_blockSize));
 }
 
-quint32 MemoFile::firstDataBlock() const
-{
-    return m_format == Format::Dbt ? 1 : blocksFor(kHeaderSize);
-}
+quint32 MemoFile::firstDataBlock() const { return m_format == Format::Dbt ? 1 : blocksFor(kHeaderSize); }
 
 void MemoFile::readExact(quint64 offset, char* data, qint64 size) const
 {
@@ -89,7 +90,8 @@ void MemoFile::readExact(quint64 offset, char* data, qint64 size) const
 void MemoFile::writeExact(quint64 offset, const char* data, qint64 size)
 {
     if (!m_file.seek(qint64(offset)) || m_file.write(data, size) != size)
-        throw Error(err::WriteFailed, QStringLiteral("Zápis do souboru memo %1 selhal: %2").arg(QFileInfo(m_path).fileName(), m_file.errorString()));
+        throw Error(err::WriteFailed, QStringLiteral("Zápis do souboru memo %1 selhal: %2")
+                                          .arg(QFileInfo(m_path).fileName(), m_file.errorString()));
 }
 
 quint32 MemoFile::nextFreeBlock() const
@@ -159,7 +161,8 @@ QByteArray MemoFile::read(quint32 block, quint32* type) const
 quint32 MemoFile::write(const QByteArray& data, quint32 type, quint32 oldBlock)
 {
     if (!m_writable)
-        throw Error(err::TableReadOnly, QStringLiteral("Soubor memo %1 je otevřen jen pro čtení.").arg(QFileInfo(m_path).fileName()));
+        throw Error(err::TableReadOnly,
+                    QStringLiteral("Soubor memo %1 je otevřen jen pro čtení.").arg(QFileInfo(m_path).fileName()));
     if (data.isEmpty())
         return 0;
     const quint32 needed = blocksFor(8 + quint64(data.size()));
@@ -195,15 +198,14 @@ quint32 MemoFile::write(const QByteArray& data, quint32 type, quint32 oldBlock)
 void MemoFile::zap()
 {
     if (!m_writable)
-        throw Error(err::TableReadOnly, QStringLiteral("Soubor memo %1 je otevřen jen pro čtení.").arg(QFileInfo(m_path).fileName()));
+        throw Error(err::TableReadOnly,
+                    QStringLiteral("Soubor memo %1 je otevřen jen pro čtení.").arg(QFileInfo(m_path).fileName()));
     if (!m_file.resize(kHeaderSize))
-        throw Error(err::WriteFailed, QStringLiteral("Soubor memo %1 nelze zkrátit.").arg(QFileInfo(m_path).fileName()));
+        throw Error(err::WriteFailed,
+                    QStringLiteral("Soubor memo %1 nelze zkrátit.").arg(QFileInfo(m_path).fileName()));
     writeNextFree(firstDataBlock());
 }
 
-void MemoFile::sync()
-{
-    m_file.flush();
-}
+void MemoFile::sync() { m_file.flush(); }
 
 } // namespace xb

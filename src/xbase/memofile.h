@@ -20,8 +20,17 @@ namespace xb {
 class MemoFile
 {
 public:
-    enum class Format { Fpt, Dbt };
-    enum BlockType : quint32 { Picture = 0, Text = 1, Object = 2 };
+    enum class Format
+    {
+        Fpt,
+        Dbt
+    };
+    enum BlockType : quint32
+    {
+        Picture = 0,
+        Text = 1,
+        Object = 2
+    };
 
     // Opens an existing memo file. Errors: 1 missing, 1705 access denied, 41 invalid header.
     static std::unique_ptr<MemoFile> open(const QString& path, Format format, bool writable);

@@ -70,8 +70,7 @@ QString NewIdcx::make(const std::function<bool(const QString&)>& taken, int atte
         if (!taken || !taken(id))
             return id;
     }
-    throw Error(err::UniquenessViolated,
-                QStringLiteral("Nepodařilo se vytvořit jedinečný identifikátor záznamu."));
+    throw Error(err::UniquenessViolated, QStringLiteral("Nepodařilo se vytvořit jedinečný identifikátor záznamu."));
 }
 
 } // namespace xb

@@ -34,8 +34,11 @@ QString keyOf(const Value& v)
     case Value::Type::Currency:
     case Value::Type::Double:
         return QStringLiteral("N") + QString::fromStdString(v.toDecimal().normalized().toString());
-    case Value::Type::Date: return QStringLiteral("D") + QString::number(v.toDate().isValid() ? v.toDate().toJulianDay() : 0);
-    case Value::Type::DateTime: return QStringLiteral("T") + QString::number(v.toDateTime().julianDay) + QLatin1Char('.') + QString::number(v.toDateTime().msecs);
+    case Value::Type::Date:
+        return QStringLiteral("D") + QString::number(v.toDate().isValid() ? v.toDate().toJulianDay() : 0);
+    case Value::Type::DateTime:
+        return QStringLiteral("T") + QString::number(v.toDateTime().julianDay) + QLatin1Char('.') +
+               QString::number(v.toDateTime().msecs);
     case Value::Type::Logical: return v.toBool() ? QStringLiteral("LT") : QStringLiteral("LF");
     default: return QStringLiteral("B") + QString::fromLatin1(v.toBinary().toHex());
     }
@@ -73,7 +76,14 @@ struct Query::Impl
     std::vector<Predicate> wherePreds;
     struct Column
     {
-        enum Kind { Expr, Count, Sum, Max, Min } kind = Expr;
+        enum Kind
+        {
+            Expr,
+            Count,
+            Sum,
+            Max,
+            Min
+        } kind = Expr;
         QString expression;
         QString name;
         std::optional<ColumnDef> def;
@@ -237,7 +247,10 @@ ColumnDef columnFor(const QString& name, const std::vector<Value>& values, Value
         break;
     }
     case Value::Type::Integer: c.type = 'I'; break;
-    case Value::Type::Double: c.type = 'B'; c.decimals = 2; break;
+    case Value::Type::Double:
+        c.type = 'B';
+        c.decimals = 2;
+        break;
     case Value::Type::Currency: c.type = 'Y'; break;
     case Value::Type::Date: c.type = 'D'; break;
     case Value::Type::DateTime: c.type = 'T'; break;
@@ -293,10 +306,12 @@ Cursor& Query::into(const QString& aliasIn, bool readOnly)
     std::vector<Impl::Column> columns = d->columns;
     if (columns.empty()) {
         for (int i = 0; i < from.fieldCount(); ++i)
-            columns.push_back({Impl::Column::Expr, from.alias() + QLatin1Char('.') + from.fieldName(i), from.fieldName(i), std::nullopt});
+            columns.push_back({Impl::Column::Expr, from.alias() + QLatin1Char('.') + from.fieldName(i),
+                               from.fieldName(i), std::nullopt});
     }
-    const bool aggregate = !d->groups.empty() ||
-                           std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.kind != Impl::Column::Expr; });
+    const bool aggregate = !d->groups.empty() || std::any_of(columns.begin(), columns.end(), [](const auto& c) {
+        return c.kind != Impl::Column::Expr;
+    });
 
     std::vector<std::unique_ptr<CursorExpression>> colExprs;
     std::vector<ColumnDef> fieldDefs(columns.size());
@@ -307,7 +322,8 @@ Cursor& Query::into(const QString& aliasIn, bool readOnly)
             // A bare field names its column.
             const QString e = c.expression.trimmed();
             const int dot = std::max(e.lastIndexOf(QLatin1Char('.')), e.lastIndexOf(QLatin1String("->")) + 1);
-            c.name = c.kind == Impl::Column::Count ? QStringLiteral("CNT") : e.mid(dot + (dot > 0 && e[dot] == QLatin1Char('.') ? 1 : 0));
+            c.name = c.kind == Impl::Column::Count ? QStringLiteral("CNT")
+                                                   : e.mid(dot + (dot > 0 && e[dot] == QLatin1Char('.') ? 1 : 0));
         }
         c.name = c.name.toUpper();
         colExprs.push_back(c.kind == Impl::Column::Count ? nullptr : compile(c.expression));

@@ -23,7 +23,11 @@ namespace xb {
 class Query
 {
 public:
-    enum class JoinKind { Inner, Left };
+    enum class JoinKind
+    {
+        Inner,
+        Left
+    };
     using Predicate = std::function<bool(DataSession&)>;
 
     explicit Query(DataSession& session);

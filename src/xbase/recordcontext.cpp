@@ -26,10 +26,7 @@ int RecordContext::fieldHandle(QStringView alias, QStringView name) const
     return m_table.fieldIndex(name);
 }
 
-Value::Type RecordContext::fieldType(int handle) const
-{
-    return m_table.field(handle).valueType();
-}
+Value::Type RecordContext::fieldType(int handle) const { return m_table.field(handle).valueType(); }
 
 int RecordContext::fieldWidth(int handle) const { return m_table.field(handle).width; }
 int RecordContext::fieldDecimals(int handle) const { return m_table.field(handle).decimals; }

@@ -101,7 +101,7 @@ struct Table::Impl
     };
     std::vector<Level> levels; // snapshots taken at each begin
     std::map<qint64, Row> pending;
-    qint64 nextAppend = 0; // 0 until the first append of the transaction
+    qint64 nextAppend = 0;         // 0 until the first append of the transaction
     std::map<int, qint64> autoInc; // field -> next value, while appends are pending
     std::set<qint64> txnRecordLocks;
     bool txnHeaderLock = false;
@@ -253,7 +253,8 @@ struct Table::Impl
     void checkShape(const Row& row) const
     {
         if (int(row.values.size()) != userFields())
-            throw Error(err::FunctionArgument, QStringLiteral("Počet hodnot neodpovídá počtu polí tabulky %1.").arg(name));
+            throw Error(err::FunctionArgument,
+                        QStringLiteral("Počet hodnot neodpovídá počtu polí tabulky %1.").arg(name));
     }
 
     // The record bytes of `row`, starting from the bytes stored now (`base`, whose values are
@@ -330,7 +331,8 @@ struct Table::Impl
                 return it->second;
         }
         if (recno < 1 || recno > storedCount())
-            throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(name));
+            throw Error(err::RecordOutOfRange,
+                        QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(name));
         return storedRow(recno);
     }
 
@@ -489,7 +491,8 @@ Table::~Table()
 std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockRetryMs)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).absoluteDir().exists())
-        throw Error(err::InvalidPath, QStringLiteral("Neplatná cesta nebo název souboru: %1").arg(QDir::toNativeSeparators(path)));
+        throw Error(err::InvalidPath,
+                    QStringLiteral("Neplatná cesta nebo název souboru: %1").arg(QDir::toNativeSeparators(path)));
     const QString found = findFileNoCase(path);
     if (found.isEmpty())
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 nebyl nalezen.").arg(QDir::toNativeSeparators(path)));
@@ -506,9 +509,10 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
     // The open marker: an exclusive user and any other user exclude each other.
     const bool exclusive = mode == OpenMode::Exclusive;
     if (!os::tryLockRange(d.dbf->fd(), kOpenByte, 1, exclusive))
-        throw Error(err::FileAccessDenied,
-                    exclusive ? QStringLiteral("Tabulku %1 má otevřenou jiný uživatel, nelze ji otevřít výhradně.").arg(d.name)
-                              : QStringLiteral("Tabulku %1 má jiný uživatel otevřenou výhradně.").arg(d.name));
+        throw Error(
+            err::FileAccessDenied,
+            exclusive ? QStringLiteral("Tabulku %1 má otevřenou jiný uživatel, nelze ji otevřít výhradně.").arg(d.name)
+                      : QStringLiteral("Tabulku %1 má jiný uživatel otevřenou výhradně.").arg(d.name));
     // A structural index that has gone missing is rebuilt by reindexing, which must be able to
     // open the table: it opens without one.
     if (const QString cdxPath = findFileNoCase(indexFileOf(d.path)); !cdxPath.isEmpty()) {
@@ -607,10 +611,7 @@ KeySpec Table::keySpec(const CdxTag& tag) const
     return d->keys->spec(tag);
 }
 
-void Table::prepareRead()
-{
-    d->refreshIndex();
-}
+void Table::prepareRead() { d->refreshIndex(); }
 
 qint64 Table::recordCount() { return d->count(); }
 
@@ -731,7 +732,8 @@ void Table::write(qint64 recno, const Row& row)
             old = it->second;
         } else {
             if (recno < 1 || recno > d->storedCount())
-                throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
+                throw Error(err::RecordOutOfRange,
+                            QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
             // The transaction keeps the record locked until it ends, whoever locked it first.
             if (!d->txnRecordLocks.count(recno)) {
                 d->lockRecord(recno);
@@ -778,7 +780,8 @@ void Table::setDeleted(qint64 recno, bool deleted)
 void Table::lockRecord(qint64 recno)
 {
     if (recno < 1)
-        throw Error(err::RecordOutOfRange, QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
+        throw Error(err::RecordOutOfRange,
+                    QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
     d->lockRecord(recno);
 }
 
@@ -791,10 +794,7 @@ void Table::unlockRecord(qint64 recno)
     d->releaseByte(recordByte(recno));
 }
 
-bool Table::holdsRecordLock(qint64 recno) const
-{
-    return d->fileLocked || d->heldBytes.count(recordByte(recno)) > 0;
-}
+bool Table::holdsRecordLock(qint64 recno) const { return d->fileLocked || d->heldBytes.count(recordByte(recno)) > 0; }
 
 void Table::lockFile()
 {
@@ -888,10 +888,7 @@ void Table::pack()
 
 // -- transactions ---------------------------------------------------------------------------------
 
-void Table::transactionBegin()
-{
-    d->levels.push_back({d->pending, d->nextAppend, d->autoInc});
-}
+void Table::transactionBegin() { d->levels.push_back({d->pending, d->nextAppend, d->autoInc}); }
 
 void Table::transactionEndLevel()
 {
@@ -954,7 +951,8 @@ void Table::transactionApply()
             } else {
                 const qint64 got = d->appendStored(row, false, true, &keyChanges);
                 if (got != recno)
-                    throw Error(err::TableCorrupt, QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
+                    throw Error(err::TableCorrupt,
+                                QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
             }
             ++writes;
         }

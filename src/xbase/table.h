@@ -38,7 +38,8 @@ struct KeySpec;
 struct FieldDef;
 class Table;
 
-enum class OpenMode {
+enum class OpenMode
+{
     Shared,    // others may open and write; writes lock
     Exclusive, // nobody else may open the table
     NoUpdate   // read only for this cursor
@@ -91,10 +92,10 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    QString path() const;          // absolute path of the .DBF
-    QString name() const;          // base name in upper case
+    QString path() const; // absolute path of the .DBF
+    QString name() const; // base name in upper case
     OpenMode mode() const;
-    bool isReadOnly() const;       // opened NoUpdate, or an index we cannot maintain
+    bool isReadOnly() const; // opened NoUpdate, or an index we cannot maintain
     QString readOnlyReason() const;
     int codePage() const;
 

@@ -58,7 +58,8 @@ void TableKeys::compileAll()
                           .arg(m_table.name(), t->name(), e.message());
         }
         if (c.error.isEmpty() && !t->isMaintainable())
-            c.error = QStringLiteral("Tabulku %1 nelze měnit: index %2 používá řazení %3, které program pro kódovou stránku %4 neumí udržovat.")
+            c.error = QStringLiteral("Tabulku %1 nelze měnit: index %2 používá řazení %3, které program pro kódovou "
+                                     "stránku %4 neumí udržovat.")
                           .arg(m_table.name(), t->name(), t->def().collation)
                           .arg(m_dbf.codePage().number());
         c.spec = t->keySpec();
@@ -147,8 +148,9 @@ KeyChanges TableKeys::changes(const Row* old, const Row* row, qint64 recno, bool
         if (!ch.remove && !ch.insert)
             continue;
         if (check && ch.insert && c.tag->def().candidate && keyTakenByOther(*c.tag, ch.insert->key, recno))
-            throw Error(err::UniquenessViolated,
-                        QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(c.tag->name(), m_table.name()));
+            throw Error(
+                err::UniquenessViolated,
+                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(c.tag->name(), m_table.name()));
         out.push_back(std::move(ch));
     }
     return out;
@@ -218,8 +220,9 @@ void TableKeys::dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const
         const char* k = base + i * kl;
         if (prev && std::memcmp(prev, k, kl) == 0) {
             if (def.candidate)
-                throw Error(err::UniquenessViolated,
-                            QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(def.name, m_table.name()));
+                throw Error(
+                    err::UniquenessViolated,
+                    QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(def.name, m_table.name()));
             continue;
         }
         kept.keys.insert(kept.keys.end(), k, k + kl);
@@ -276,8 +279,9 @@ void TableKeys::applyInsertions(const KeyChanges& changes, bool check)
         if (!ch.insert)
             continue;
         if (check && ch.tag->def().candidate && keyTakenByOther(*ch.tag, ch.insert->key, ch.insert->recno))
-            throw Error(err::UniquenessViolated,
-                        QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(ch.tag->name(), m_table.name()));
+            throw Error(
+                err::UniquenessViolated,
+                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(ch.tag->name(), m_table.name()));
         if (ch.tag->def().unique && !ch.tag->def().candidate) {
             CdxSeekResult r = ch.tag->seek(CdxSeekKey{ch.insert->key, false});
             if (r.found && r.entry && r.entry->key == ch.insert->key) {

@@ -34,16 +34,11 @@ Decimal Value::toDecimal() const
     if (m_null)
         return {};
     switch (m_type) {
-    case Type::Numeric:
-        return std::get<Decimal>(m_v);
-    case Type::Integer:
-        return Decimal(std::get<qint32>(m_v));
-    case Type::Currency:
-        return Decimal::fromMantissa(std::get<qint64>(m_v), 4);
-    case Type::Double:
-        return Decimal::fromDouble(std::get<double>(m_v));
-    default:
-        return {};
+    case Type::Numeric: return std::get<Decimal>(m_v);
+    case Type::Integer: return Decimal(std::get<qint32>(m_v));
+    case Type::Currency: return Decimal::fromMantissa(std::get<qint64>(m_v), 4);
+    case Type::Double: return Decimal::fromDouble(std::get<double>(m_v));
+    default: return {};
     }
 }
 
@@ -52,15 +47,11 @@ double Value::toDouble() const
     if (m_null)
         return 0;
     switch (m_type) {
-    case Type::Double:
-        return std::get<double>(m_v);
-    case Type::Integer:
-        return std::get<qint32>(m_v);
+    case Type::Double: return std::get<double>(m_v);
+    case Type::Integer: return std::get<qint32>(m_v);
     case Type::Numeric:
-    case Type::Currency:
-        return toDecimal().toDouble();
-    default:
-        return 0;
+    case Type::Currency: return toDecimal().toDouble();
+    default: return 0;
     }
 }
 
@@ -130,26 +121,16 @@ bool Value::isEmpty() const
     if (m_null)
         return false;
     switch (m_type) {
-    case Type::Null:
-        return false;
-    case Type::Character:
-        return toString().trimmed().isEmpty();
-    case Type::Numeric:
-        return toDecimal().isZero();
-    case Type::Integer:
-        return toInt() == 0;
-    case Type::Double:
-        return toDouble() == 0;
-    case Type::Currency:
-        return toCurrency() == 0;
-    case Type::Date:
-        return !toDate().isValid();
-    case Type::DateTime:
-        return toDateTime().isEmpty();
-    case Type::Logical:
-        return !toBool();
-    case Type::Binary:
-        return toBinary().isEmpty();
+    case Type::Null: return false;
+    case Type::Character: return toString().trimmed().isEmpty();
+    case Type::Numeric: return toDecimal().isZero();
+    case Type::Integer: return toInt() == 0;
+    case Type::Double: return toDouble() == 0;
+    case Type::Currency: return toCurrency() == 0;
+    case Type::Date: return !toDate().isValid();
+    case Type::DateTime: return toDateTime().isEmpty();
+    case Type::Logical: return !toBool();
+    case Type::Binary: return toBinary().isEmpty();
     }
     return false;
 }
@@ -159,26 +140,18 @@ QString Value::debugText() const
     if (m_null)
         return QStringLiteral(".NULL.");
     switch (m_type) {
-    case Type::Null:
-        return QStringLiteral(".NULL.");
-    case Type::Character:
-        return toString();
-    case Type::Numeric:
-        return toDecimal().toQString();
-    case Type::Integer:
-        return QString::number(toInt());
-    case Type::Double:
-        return QString::number(toDouble(), 'g', 17);
-    case Type::Currency:
-        return toDecimal().toQString();
-    case Type::Date:
-        return toDate().isValid() ? toDate().toString(Qt::ISODate) : QString();
+    case Type::Null: return QStringLiteral(".NULL.");
+    case Type::Character: return toString();
+    case Type::Numeric: return toDecimal().toQString();
+    case Type::Integer: return QString::number(toInt());
+    case Type::Double: return QString::number(toDouble(), 'g', 17);
+    case Type::Currency: return toDecimal().toQString();
+    case Type::Date: return toDate().isValid() ? toDate().toString(Qt::ISODate) : QString();
     case Type::DateTime:
         return toDateTime().isEmpty() ? QString() : toDateTime().toQDateTime().toString(Qt::ISODateWithMs);
     case Type::Logical:
         return isEmptyLogical() ? QString() : (toBool() ? QStringLiteral(".T.") : QStringLiteral(".F."));
-    case Type::Binary:
-        return QString::fromLatin1(toBinary().toHex());
+    case Type::Binary: return QString::fromLatin1(toBinary().toHex());
     }
     return {};
 }

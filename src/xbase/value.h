@@ -27,7 +27,8 @@ struct DateTime
 class Value
 {
 public:
-    enum class Type : quint8 {
+    enum class Type : quint8
+    {
         Null,      // untyped .NULL.
         Character, // C, V, M (text)
         Numeric,   // N, F: exact Decimal
@@ -63,8 +64,7 @@ public:
     bool isNull() const { return m_null; }
     bool isNumber() const
     {
-        return m_type == Type::Numeric || m_type == Type::Integer || m_type == Type::Double ||
-               m_type == Type::Currency;
+        return m_type == Type::Numeric || m_type == Type::Integer || m_type == Type::Double || m_type == Type::Currency;
     }
 
     // Accessors return the type's empty value for a null or another type.
@@ -75,8 +75,8 @@ public:
     qint64 toCurrency() const;
     QDate toDate() const;
     DateTime toDateTime() const;
-    bool toBool() const;            // empty logical is false
-    bool isEmptyLogical() const;    // L field never set
+    bool toBool() const;         // empty logical is false
+    bool isEmptyLogical() const; // L field never set
     const QByteArray& toBinary() const;
     // The text of a non-null Character value for overwriting in place, so that decoding record
     // after record into one row reuses the string's storage; nullptr for any other value.
@@ -91,7 +91,9 @@ public:
     bool operator==(const Value& o) const; // same type and value (nulls equal when both null)
 
 private:
-    enum class Tri : qint8 {};
+    enum class Tri : qint8
+    {
+    };
     template <class T>
     Value(Type t, T v) : m_type(t), m_null(false), m_v(std::move(v))
     {

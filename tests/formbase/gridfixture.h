@@ -42,10 +42,10 @@ inline formbase::GridColumn col(const QString& source, const QString& header = {
 
 inline const QStringList& streets()
 {
-    static const QStringList s = {"Alsova", "Botanicka", "Cejl", "Dlouha", "Erbenova", "Francouzska", "Gorkeho",
-                                  "Horni", "Jecna", "Kotlarska", "Lidicka", "Masarykova", "Nerudova", "Novobranska",
-                                  "Obilni", "Palackeho", "Rooseveltova", "Skacelova", "Tabor", "Udolni", "Veveri",
-                                  "Zahradnikova"};
+    static const QStringList s = {"Alsova",   "Botanicka",   "Cejl",   "Dlouha",      "Erbenova",     "Francouzska",
+                                  "Gorkeho",  "Horni",       "Jecna",  "Kotlarska",   "Lidicka",      "Masarykova",
+                                  "Nerudova", "Novobranska", "Obilni", "Palackeho",   "Rooseveltova", "Skacelova",
+                                  "Tabor",    "Udolni",      "Veveri", "Zahradnikova"};
     return s;
 }
 

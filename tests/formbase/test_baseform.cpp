@@ -8,10 +8,10 @@
 
 #include <QAction>
 #include <QIcon>
-#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 using namespace formtest;
@@ -34,7 +34,7 @@ TEST(WindowPosition, ReadFromTheIniText)
         {"abc", QPoint(0, 0)},
         {"12x,3y", QPoint(3, 12)},
         {" 50 , 60", QPoint(60, 50)},
-        {"-5,7", QPoint(7, -5)},  // applied as read
+        {"-5,7", QPoint(7, -5)}, // applied as read
         {"9000,9000", QPoint(9000, 9000)},
         {"1,2,3", QPoint(2, 1)},
         {"10.6,20", QPoint(20, 11)},
@@ -138,7 +138,8 @@ TEST_F(Positions, NoWindowStaysWithItsScreenSuspended)
         {"refresh", [&] { f->refreshform(); }},
         {"resize broadcast", [&] { formbase::broadcastResized(f); }},
         {"scoped lock", [&] { formbase::ScreenLock lock(f); }},
-        {"nested locks", [&] {
+        {"nested locks",
+         [&] {
              formbase::ScreenLock outer(f);
              {
                  formbase::ScreenLock inner(f);

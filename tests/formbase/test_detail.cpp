@@ -24,10 +24,10 @@ void addRooms(const QString& folder, const QList<QStringList>& rows)
     {
         xb::DbfCreateOptions opt;
         opt.backlink = QStringLiteral("MORVADEL.DBC");
-        xb::DbfTable::create(path,
-                             {field("KO", 'C', 2), field("KC", 'C', 2), field("CP", 'C', 5), field("CB", 'C', 3),
-                              field("CM", 'C', 2)},
-                             opt);
+        xb::DbfTable::create(
+            path,
+            {field("KO", 'C', 2), field("KC", 'C', 2), field("CP", 'C', 5), field("CB", 'C', 3), field("CM", 'C', 2)},
+            opt);
     }
     {
         auto db = xb::Database::open(folder + QStringLiteral("/MORVADEL.DBC"), xb::Database::Mode::Exclusive);
@@ -101,9 +101,8 @@ class DetailWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        addRooms(program.app->cdatapath,
-                 {{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral(" 123A"), QStringLiteral("7  "),
-                   QStringLiteral("01")}});
+        addRooms(program.app->cdatapath, {{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral(" 123A"),
+                                           QStringLiteral("7  "), QStringLiteral("01")}});
     }
     QString stored(const char* table, qint64 recno, int field)
     {

@@ -30,10 +30,7 @@ Stored stored(const Program& p, qint64 recno)
     return {r.values[1].toString().trimmed(), int(r.values[2].toDecimal().toInt64()), r.deleted};
 }
 
-KnihyForm* openKnihy(int lockRetryMs = 200)
-{
-    return formbase::openForm(new KnihyForm(lockRetryMs));
-}
+KnihyForm* openKnihy(int lockRetryMs = 200) { return formbase::openForm(new KnihyForm(lockRetryMs)); }
 
 // Types a name into the bound edit as the user does and leaves the field.
 void typeName(KnihyForm* f, const QString& text)
@@ -290,8 +287,8 @@ TEST_F(EditProtocol, AnotherProcessHoldingTheRecord)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MORVADEL_LOCK_TABLE"), program.app->cdatapath + QStringLiteral("KNIHY.DBF"));
     holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=DISABLED_LockHolder.*")});
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                           QStringLiteral("--gtest_filter=DISABLED_LockHolder.*")});
     ASSERT_TRUE(holder.waitForStarted());
     QByteArray out;
     while (!out.contains("locked") && holder.waitForReadyRead(5000))

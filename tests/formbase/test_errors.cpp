@@ -21,8 +21,8 @@ struct ErrorCase
 {
     int number;
     const char* method;
-    bool openerror;    // the form's openerror before the error
-    const char* text;  // nullptr: nothing shown
+    bool openerror;   // the form's openerror before the error
+    const char* text; // nullptr: nothing shown
     const char* title;
     bool beep;
 };

@@ -161,13 +161,57 @@ TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
         std::function<qint64()> apply; // the record it wrote
     };
     const std::vector<Change> changes = {
-        {"street to the top", [&] { const qint64 r = recordOf(2005, 3); w.go(r); w.replace("ab_ulice", xb::Value(u("Adamova"))); return r; }},
-        {"street to the end", [&] { const qint64 r = recordOf(2005, 0); w.go(r); w.replace("ab_ulice", xb::Value(u("Žitná"))); return r; }},
-        {"same key as another", [&] { const qint64 r = recordOf(2005, 5); w.go(r); w.replace("ab_ulice", xb::Value(u("Adamova"))); return r; }},
-        {"leaves the year", [&] { const qint64 r = recordOf(2005, 1); w.go(r); w.replace("rok", xb::Value(xb::Decimal(2004))); return r; }},
-        {"comes into the year", [&] { const qint64 r = recordOf(2003, 2); w.go(r); w.replace("rok", xb::Value(xb::Decimal(2005))); return r; }},
-        {"deleted", [&] { const qint64 r = recordOf(2005, 2); w.go(r); w.remove(); return r; }},
-        {"appended", [&] { w.append(); w.replace("idc", xb::Value(QStringLiteral("N%1").arg(++appended, 9, 10, QLatin1Char('0')))); w.replace("rok", xb::Value(xb::Decimal(2005))); w.replace("ab_ulice", xb::Value(u("Čechova"))); w.tableUpdate(); return w.recNo(); }},
+        {"street to the top",
+         [&] {
+             const qint64 r = recordOf(2005, 3);
+             w.go(r);
+             w.replace("ab_ulice", xb::Value(u("Adamova")));
+             return r;
+         }},
+        {"street to the end",
+         [&] {
+             const qint64 r = recordOf(2005, 0);
+             w.go(r);
+             w.replace("ab_ulice", xb::Value(u("Žitná")));
+             return r;
+         }},
+        {"same key as another",
+         [&] {
+             const qint64 r = recordOf(2005, 5);
+             w.go(r);
+             w.replace("ab_ulice", xb::Value(u("Adamova")));
+             return r;
+         }},
+        {"leaves the year",
+         [&] {
+             const qint64 r = recordOf(2005, 1);
+             w.go(r);
+             w.replace("rok", xb::Value(xb::Decimal(2004)));
+             return r;
+         }},
+        {"comes into the year",
+         [&] {
+             const qint64 r = recordOf(2003, 2);
+             w.go(r);
+             w.replace("rok", xb::Value(xb::Decimal(2005)));
+             return r;
+         }},
+        {"deleted",
+         [&] {
+             const qint64 r = recordOf(2005, 2);
+             w.go(r);
+             w.remove();
+             return r;
+         }},
+        {"appended",
+         [&] {
+             w.append();
+             w.replace("idc", xb::Value(QStringLiteral("N%1").arg(++appended, 9, 10, QLatin1Char('0'))));
+             w.replace("rok", xb::Value(xb::Decimal(2005)));
+             w.replace("ab_ulice", xb::Value(u("Čechova")));
+             w.tableUpdate();
+             return w.recNo();
+         }},
     };
     struct Order
     {
@@ -175,9 +219,9 @@ TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
         bool descending;
         const char* filter;
     };
-    for (const Order& o : {Order{"ULICE", false, "rok = 2005"}, Order{"ULICE", true, "rok = 2005"},
-                           Order{"ULCPCBOB", false, "rok = 2005"}, Order{"", false, "rok = 2005"},
-                           Order{"ULICE", false, ""}}) {
+    for (const Order& o :
+         {Order{"ULICE", false, "rok = 2005"}, Order{"ULICE", true, "rok = 2005"},
+          Order{"ULCPCBOB", false, "rok = 2005"}, Order{"", false, "rok = 2005"}, Order{"ULICE", false, ""}}) {
         xb::DataSession session;
         xb::Cursor& c = session.use(file, QStringLiteral("DATA"));
         c.setOrder(o.tag, o.descending);
@@ -193,9 +237,11 @@ TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
             const std::vector<qint64> rows = c.visibleRecords();
             ASSERT_EQ(model.rowCount(), int(rows.size())) << o.tag << o.descending << " " << ch.what;
             for (int i = 0; i < int(rows.size()); ++i)
-                ASSERT_EQ(model.recordAt(i), rows[size_t(i)]) << o.tag << o.descending << " " << ch.what << " row " << i;
+                ASSERT_EQ(model.recordAt(i), rows[size_t(i)])
+                    << o.tag << o.descending << " " << ch.what << " row " << i;
             if (const int row = model.rowOf(recno); row >= 0) {
-                EXPECT_EQ(model.data(model.index(row, 0)).toString(), c.value(QStringLiteral("ab_ulice")).toString().trimmed());
+                EXPECT_EQ(model.data(model.index(row, 0)).toString(),
+                          c.value(QStringLiteral("ab_ulice")).toString().trimmed());
             }
         }
     }
@@ -368,14 +414,15 @@ protected:
         grid->sourcealias = "POKOJE";
         grid->setSqlSource([this] { fill(); });
         fill();
-        grid->setColumns({gridtest::col("nazev", u("Název"), "nazev", "nazev"), gridtest::col("cm", u("Č.m."), "cm", "cm")});
+        grid->setColumns(
+            {gridtest::col("nazev", u("Název"), "nazev", "nazev"), gridtest::col("cm", u("Č.m."), "cm", "cm")});
         grid->setRecordSource("POKOJE");
         window.show();
     }
     void fill()
     {
-        xb::Cursor& c = session.createCursor(
-            "POKOJE", {{"nazev", 'C', 20, 0}, {"cm", 'N', 4, 0}, {"csvety", 'N', 8, 0}});
+        xb::Cursor& c =
+            session.createCursor("POKOJE", {{"nazev", 'C', 20, 0}, {"cm", 'N', 4, 0}, {"csvety", 'N', 8, 0}});
         for (const Room& r : rooms)
             c.appendRow(xb::Row{{xb::Value(r.nazev), xb::Value(xb::Decimal(r.cm)), xb::Value(xb::Decimal(r.csvety))}});
         c.indexOn("nazev", "nazev");

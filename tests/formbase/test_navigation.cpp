@@ -61,7 +61,8 @@ public:
         def.table = path;
         def.order = "ulcpcbob";
         addCursor(def);
-        grdNavigace->setColumns({gridtest::col("ab_ulice", "Ulice", "ulice", "ulice"), gridtest::col("rok", "Rok", "rok", "rok")});
+        grdNavigace->setColumns(
+            {gridtest::col("ab_ulice", "Ulice", "ulice", "ulice"), gridtest::col("rok", "Rok", "rok", "rok")});
         grdNavigace->setRecordSource("DATA");
     }
 };

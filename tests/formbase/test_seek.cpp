@@ -41,10 +41,10 @@ protected:
         detail->setGeometry(500, 10, 90, 25);
         grid = seek->grdNavigace;
         grid->setSession(&session);
-        grid->setColumns({gridtest::col("ab_ulice", "Ulice", "ulice", "ulice"), gridtest::col("rok", "Rok", "rok", "rok"),
+        grid->setColumns({gridtest::col("ab_ulice", "Ulice", "ulice", "ulice"),
+                          gridtest::col("rok", "Rok", "rok", "rok"),
                           gridtest::col("datnasteh", "Datum", "datum", "datum"),
-                          gridtest::col("ab_cp", u("Č.p."), "", ""),
-                          gridtest::col("bytnizkval", "Kval", "", "rok")});
+                          gridtest::col("ab_cp", u("Č.p."), "", ""), gridtest::col("bytnizkval", "Kval", "", "rok")});
         grid->setRecordSource("DATA");
         form.show();
         form.activateWindow();
@@ -89,7 +89,8 @@ protected:
 
 TEST_F(SeekTest, TypedTextFindsTheFirstKeyThatStartsWithItElseTheNextGreaterElseTheEnd)
 {
-    const int fStreet = data->fieldIndex("ab_ulice"), fRok = data->fieldIndex("rok"), fDate = data->fieldIndex("datnasteh");
+    const int fStreet = data->fieldIndex("ab_ulice"), fRok = data->fieldIndex("rok"),
+              fDate = data->fieldIndex("datnasteh");
     struct Case
     {
         int column;
@@ -111,7 +112,9 @@ TEST_F(SeekTest, TypedTextFindsTheFirstKeyThatStartsWithItElseTheNextGreaterElse
                 return v.startsWith(typed, Qt::CaseInsensitive) ? 0 : QString::compare(v, typed, Qt::CaseInsensitive);
             };
         else if (c.column == 1)
-            cmp = [&](qint64 r) { return data->table().read(r).values[size_t(fRok)].toInt() >= typed.toInt() ? 0 : -1; };
+            cmp = [&](qint64 r) {
+                return data->table().read(r).values[size_t(fRok)].toInt() >= typed.toInt() ? 0 : -1;
+            };
         else
             cmp = [&](qint64 r) {
                 const QString dtos = data->table().read(r).values[size_t(fDate)].toDate().toString("yyyyMMdd");

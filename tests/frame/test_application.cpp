@@ -29,10 +29,9 @@ TEST(MachineName, OnlyLettersDigitsDashAndUnderscore)
         bool valid;
     };
     const Case cases[] = {
-        {"PC1", true},      {"pc-2_b", true},  {"Účetní", true}, {"7", true},
-        {"", false},        {"PC 1", false},   {"../PC", false}, {"PC/1", false},
-        {"PC.1", false},    {"C:", false},     {"PC\\1", false}, {"PC*", false},
-        {"-", true},        {"PC\n", false},
+        {"PC1", true},    {"pc-2_b", true}, {"Účetní", true}, {"7", true},     {"", false},
+        {"PC 1", false},  {"../PC", false}, {"PC/1", false},  {"PC.1", false}, {"C:", false},
+        {"PC\\1", false}, {"PC*", false},   {"-", true},      {"PC\n", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(frame::isValidMachineName(u(c.name)), c.valid) << c.name;

@@ -42,11 +42,11 @@ const Expected kAskHidden{"Adresář s daty: {D} je označen jako \"skrytý\"! A
                           "Dotaz", Icon::Question, Buttons::YesNo, true};
 const Expected kNoContainer{"Nenalezen databázový soubor: {D}MORVADEL.DBC, program bude ukončen!", "Výstraha",
                             Icon::Stop, Buttons::Ok, true};
-const Expected kNotOpened{"Nepodařilo se otevřít databázový soubor: {D}MORVADEL.DBC, program bude ukončen!",
-                          "Výstraha", Icon::Stop, Buttons::Ok, true};
+const Expected kNotOpened{"Nepodařilo se otevřít databázový soubor: {D}MORVADEL.DBC, program bude ukončen!", "Výstraha",
+                          Icon::Stop, Buttons::Ok, true};
 const Expected kHeldExclusively{"K datábazi byl odepřen přístup ", "Výstraha", Icon::Warning, Buttons::Ok, true};
-const Expected kDenied{"K databázi byl odepřen přístup, program bude ukončen!", "Výstraha", Icon::Warning,
-                       Buttons::Ok, true};
+const Expected kDenied{"K databázi byl odepřen přístup, program bude ukončen!", "Výstraha", Icon::Warning, Buttons::Ok,
+                       true};
 const Expected kBroken{"Chyba:   15 Soubor není tabulka.\nMetoda: OvereniDatovehoZdroje\nŘádek: 0", "Objevila se chyba",
                        Icon::Stop, Buttons::AbortRetryIgnore, true};
 const Expected kNoTableNew{"Nebyl nalezen adresář: {P}TABLENEW/!\nProveďte novou instalaci programu.", "Výstraha",
@@ -284,9 +284,21 @@ TEST_F(DataFolderTest, OpeningTheContainer)
     };
     auto container = [](const QString& d) { writeFile(d + "MORVADEL.DBC", "x"); };
     const Case cases[] = {
-        {"only an empty subfolder", [](const QString& d) { QDir().mkpath(d + "sub"); }, {}, {}, {kNoContainer}, false, 0,
+        {"only an empty subfolder",
+         [](const QString& d) { QDir().mkpath(d + "sub"); },
+         {},
+         {},
+         {kNoContainer},
+         false,
+         0,
          ""},
-        {"container in lower case", [](const QString& d) { writeFile(d + "morvadel.dbc", "x"); }, {}, {}, {}, true, 1,
+        {"container in lower case",
+         [](const QString& d) { writeFile(d + "morvadel.dbc", "x"); },
+         {},
+         {},
+         {},
+         true,
+         1,
          "morvadel.dbc"},
         {"opens", container, {}, {}, {}, true, 1, "MORVADEL.DBC"},
         {"held exclusively", container, {1569}, {}, {kHeldExclusively, kNotOpened}, false, 1, "MORVADEL.DBC"},
@@ -375,9 +387,8 @@ TEST_F(DataFolderTest, EmptyDataSetNeverOverwrites)
     frame::ScriptedResponder r;
     EXPECT_FALSE(app->VytvoritPrazdneData(data));
     ASSERT_EQ(r.boxes().size(), 1);
-    EXPECT_EQ(r.boxes()[0].text,
-              u("V datovém adresáři již existují soubory, které by byly přepsány:\n") + data +
-                  u("data.dbf\nProgram bude ukončen."));
+    EXPECT_EQ(r.boxes()[0].text, u("V datovém adresáři již existují soubory, které by byly přepsány:\n") + data +
+                                     u("data.dbf\nProgram bude ukončen."));
     EXPECT_EQ(r.boxes()[0].title, u("Výstraha"));
     EXPECT_TRUE(r.boxes()[0].beeped);
     EXPECT_EQ(readFile(data + "data.dbf"), "the user's own table");

@@ -148,14 +148,19 @@ TEST_F(DataSetEngineTest, OpeningTheContainer)
     };
     const Case cases[] = {
         {"fresh folder, the empty data set", [](const QString&) {}, {Answer::Yes}, {}, true},
-        {"a container that is not a table", [](const QString& d) { writeFile(d + "MORVADEL.DBC", "poškozený"); }, {},
-         {kHeld, kNotOpened}, false},
+        {"a container that is not a table",
+         [](const QString& d) { writeFile(d + "MORVADEL.DBC", "poškozený"); },
+         {},
+         {kHeld, kNotOpened},
+         false},
         {"a container without its memo file",
          [](const QString& d) {
              dataset::buildFromSchema(kSchema, d);
              QFile::remove(d + "MORVADEL.DCT");
          },
-         {Answer::Ignore}, {kMemoMissing, kNotOpened}, false},
+         {Answer::Ignore},
+         {kMemoMissing, kNotOpened},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,12 +55,14 @@ QStringList visiblePads(QMenuBar* bar)
 }
 
 const MenuBar kAllTargets[] = {
-    MenuBar::PrehledBytu,   MenuBar::NastaveniRoku,  MenuBar::KvrKonf,       MenuBar::KvrImp,
-    MenuBar::ImportSouboru, MenuBar::ZarazeniDomu,   MenuBar::HromPres,      MenuBar::HromDel,
-    MenuBar::DatumOdeslani, MenuBar::DatumDoruceni,  MenuBar::DatumRealizace, MenuBar::Udaje,
-    MenuBar::KvrExp,        MenuBar::Oznameni,       MenuBar::PrehledBytuSestava, MenuBar::ProtokolPloch,
-    MenuBar::PrehledNajemcu, MenuBar::SeznamOznameni, MenuBar::SeznamDomu,    MenuBar::UdrzbaDB,
-    MenuBar::VytvoreniCdx,  MenuBar::CiloveHodnoty,  MenuBar::Nastaveni,     MenuBar::OAplikaci,
+    MenuBar::PrehledBytu,   MenuBar::NastaveniRoku,  MenuBar::KvrKonf,
+    MenuBar::KvrImp,        MenuBar::ImportSouboru,  MenuBar::ZarazeniDomu,
+    MenuBar::HromPres,      MenuBar::HromDel,        MenuBar::DatumOdeslani,
+    MenuBar::DatumDoruceni, MenuBar::DatumRealizace, MenuBar::Udaje,
+    MenuBar::KvrExp,        MenuBar::Oznameni,       MenuBar::PrehledBytuSestava,
+    MenuBar::ProtokolPloch, MenuBar::PrehledNajemcu, MenuBar::SeznamOznameni,
+    MenuBar::SeznamDomu,    MenuBar::UdrzbaDB,       MenuBar::VytvoreniCdx,
+    MenuBar::CiloveHodnoty, MenuBar::Nastaveni,      MenuBar::OAplikaci,
 };
 
 class MainMenuTest : public ::testing::Test
@@ -110,14 +112,27 @@ TEST_F(MainMenuTest, EveryPadWithItsBars)
     EXPECT_EQ(visiblePads(window->menuBar()),
               (QStringList{u("Ú&lohy"), "&Sestavy", "&Editace", "Se&rvis", "&O aplikaci"}));
     EXPECT_EQ(visibleBars(menu->pad(MenuPad::Ulohy)),
-              (QStringList{u("Přehled bytů a nájemců"), "-", u("Nastavení roku"), "-",
-                           u("Konfigurace pro import dat ze Kaverin"), u("Import dat ze Kaverin"), "-",
-                           u("Import dat ze souboru typu DBF nebo XLS"), "-",
-                           u("Zařazení domů (načtení cílového nájemného) dle MMR"), "-",
-                           u("Hromadné zkopírování bytů do jiného roku"), u("Hromadné zrušení bytů z evidence"),
-                           u("Hromadný zápis data odeslání"), u("Hromadný zápis data doručení"),
-                           u("Hromadný zápis data realizace zvýšení nájemného"), u("Hromadný zápis údaje 1 - 4"), "-",
-                           u("Export dat do Kaverin"), "-", u("Konec programu")}));
+              (QStringList{u("Přehled bytů a nájemců"),
+                           "-",
+                           u("Nastavení roku"),
+                           "-",
+                           u("Konfigurace pro import dat ze Kaverin"),
+                           u("Import dat ze Kaverin"),
+                           "-",
+                           u("Import dat ze souboru typu DBF nebo XLS"),
+                           "-",
+                           u("Zařazení domů (načtení cílového nájemného) dle MMR"),
+                           "-",
+                           u("Hromadné zkopírování bytů do jiného roku"),
+                           u("Hromadné zrušení bytů z evidence"),
+                           u("Hromadný zápis data odeslání"),
+                           u("Hromadný zápis data doručení"),
+                           u("Hromadný zápis data realizace zvýšení nájemného"),
+                           u("Hromadný zápis údaje 1 - 4"),
+                           "-",
+                           u("Export dat do Kaverin"),
+                           "-",
+                           u("Konec programu")}));
     EXPECT_EQ(visibleBars(menu->pad(MenuPad::Sestavy)),
               (QStringList{u("Oznámení, soupiska, obálky"), u("Přehled bytů v evidenci"),
                            u("Protokol o zvýšení nájemného s výčtem ploch"),
@@ -322,7 +337,16 @@ TEST_F(MainMenuTest, EditaceWorksOnTheFocusedEditor)
                 bars << a;
         bars[index]->trigger();
     };
-    enum { Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
+    enum
+    {
+        Undo,
+        Redo,
+        Cut,
+        Copy,
+        Paste,
+        Clear,
+        SelectAll
+    };
 
     line->setFocus();
     QApplication::processEvents();

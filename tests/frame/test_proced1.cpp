@@ -17,14 +17,12 @@ using xb::Decimal;
 
 namespace {
 
-Decimal d(const char* s)
-{
-    return *Decimal::parse(std::string_view(s));
-}
+Decimal d(const char* s) { return *Decimal::parse(std::string_view(s)); }
 
 TEST(Proced1, AktNajemRoundsHalvesAwayFromZero)
 {
-    struct Case {
+    struct Case
+    {
         const char* rent;
         const char* area;
         const char* rate;
@@ -32,9 +30,9 @@ TEST(Proced1, AktNajemRoundsHalvesAwayFromZero)
         {"850", "0", "0.00"},
         {"850", "-3", "0.00"},
         {"850", "11.6", "73.28"},
-        {"2634.20", "40.00", "65.86"},   // 65.855
+        {"2634.20", "40.00", "65.86"}, // 65.855
         {"-2634.20", "40.00", "-65.86"},
-        {"1", "8", "0.13"},              // 0.125
+        {"1", "8", "0.13"}, // 0.125
         {"600.0000", "25.49", "23.54"},
         {"600", "25.4900", "23.54"},
         {"0.0049", "1", "0.00"},
@@ -49,7 +47,8 @@ TEST(Proced1, AktNajemRoundsHalvesAwayFromZero)
 
 TEST(Proced1, VytvorABAdresuBuildsTheLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* street;
         const char* flat;
         const char* house;
@@ -70,9 +69,9 @@ TEST(Proced1, VytvorABAdresuBuildsTheLine)
         {"", "", "", "", "", ""},
     };
     for (const auto& c : cases) {
-        const QString line = frame::Vytvor_AB_Adresu(QString::fromUtf8(c.street), QString::fromUtf8(c.flat),
-                                                     QString::fromUtf8(c.house), QString::fromUtf8(c.orientation),
-                                                     QString::fromUtf8(c.town));
+        const QString line =
+            frame::Vytvor_AB_Adresu(QString::fromUtf8(c.street), QString::fromUtf8(c.flat), QString::fromUtf8(c.house),
+                                    QString::fromUtf8(c.orientation), QString::fromUtf8(c.town));
         EXPECT_EQ(line, QString::fromUtf8(c.line).leftJustified(80)) << c.line;
         EXPECT_EQ(line.size(), 80);
     }
@@ -83,7 +82,8 @@ TEST(Proced1, VytvorABAdresuBuildsTheLine)
 
 TEST(Proced1, NumNaCharGivesTheShortestText)
 {
-    struct Case {
+    struct Case
+    {
         Decimal value;
         const char* text;
     } cases[] = {
@@ -110,7 +110,8 @@ TEST(Proced1, NumNaCharGivesTheShortestText)
 
 TEST(Proced1, VratNazevSouboruTakesTheFileName)
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         bool extension;
         const char* name;
@@ -124,8 +125,7 @@ TEST(Proced1, VratNazevSouboruTakesTheFileName)
         {"DATA/", true, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(frame::VratNazevSouboru(QString::fromUtf8(c.path), c.extension), QString::fromUtf8(c.name))
-            << c.path;
+        EXPECT_EQ(frame::VratNazevSouboru(QString::fromUtf8(c.path), c.extension), QString::fromUtf8(c.name)) << c.path;
     EXPECT_EQ(frame::VratNazevSouboru("x/Byty.dbf"), "Byty.dbf"); // extension by default
 }
 
@@ -153,7 +153,7 @@ TEST(Proced1, PracFileNameLivesInAPrivateFolderOfTheProcess)
         close(toParent[1]);
         char go;
         (void)!read(toChild[0], &go, 1); // stay alive until the parent has its own folder
-        std::exit(0);                   // normal end: the folder goes away
+        std::exit(0);                    // normal end: the folder goes away
     }
     close(toParent[1]);
     close(toChild[0]);
@@ -178,7 +178,9 @@ TEST(Proced1, PracFileNameLivesInAPrivateFolderOfTheProcess)
     EXPECT_EQ(frame::privateTempFolder(), mine);
     EXPECT_TRUE(mine.startsWith(QDir(base.path()).absolutePath() + '/')) << mine.toStdString();
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(mine.toLocal8Bit().constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -44,16 +44,17 @@ protected:
         xb::Cursor& data = session.useTable("DATA");
         for (const Flat& f : kFlats) {
             data.append();
-            data.replace(std::vector<std::pair<QString, xb::Value>>{{"idc", xb::Value(u(f.idc))},
-                          {"rok", xb::Value(xb::Decimal(f.rok))},
-                          {"ab_ulice", xb::Value(u("Dlouhá"))},
-                          {"mesnajem", xb::Value(*xb::Decimal::parse(std::string_view("2634.20")))},
-                          {"p1_adr1", xb::Value(u(f.adr1))},
-                          {"p2_adr1", xb::Value(u(f.adr1) + " (2)")},
-                          {"p1_psc", xb::Value(u("11000"))},
-                          {"p2_psc", xb::Value(u("60200"))},
-                          {"p1_odes", xb::Value::date(QDate(2009, 3, 1))},
-                          {"p2_odes", xb::Value::date(QDate(2009, 3, 2))}});
+            data.replace(std::vector<std::pair<QString, xb::Value>>{
+                {"idc", xb::Value(u(f.idc))},
+                {"rok", xb::Value(xb::Decimal(f.rok))},
+                {"ab_ulice", xb::Value(u("Dlouhá"))},
+                {"mesnajem", xb::Value(*xb::Decimal::parse(std::string_view("2634.20")))},
+                {"p1_adr1", xb::Value(u(f.adr1))},
+                {"p2_adr1", xb::Value(u(f.adr1) + " (2)")},
+                {"p1_psc", xb::Value(u("11000"))},
+                {"p2_psc", xb::Value(u("60200"))},
+                {"p1_odes", xb::Value::date(QDate(2009, 3, 1))},
+                {"p2_odes", xb::Value::date(QDate(2009, 3, 2))}});
             if (f.deleted)
                 data.remove();
         }
@@ -61,8 +62,8 @@ protected:
 
     void choose(const QStringList& keys)
     {
-        xb::Cursor& c = session.createCursor(
-            "S_VYBRANO", {{"keyfield", 'C', 11}, {"adresa", 'C', 80}, {"najemce", 'C', 26}});
+        xb::Cursor& c =
+            session.createCursor("S_VYBRANO", {{"keyfield", 'C', 11}, {"adresa", 'C', 80}, {"najemce", 'C', 26}});
         for (const QString& k : keys) {
             c.append();
             c.replace("keyfield", xb::Value(k));
@@ -125,13 +126,13 @@ TEST_F(VratCursorNajTest, ColumnsAreTheFlatsFieldsWithTheirTypes)
     ASSERT_TRUE(frame::VratCursorNaj(session, "TESTCURSOR", ""));
     xb::Cursor& p = session.at("TESTCURSOR");
     EXPECT_TRUE(p.isReadOnly());
-    const QStringList expected{
-        "IDC",      "PX",       "ROK",      "AB_CO",    "AB_CP",    "AB_OBEC",  "AB_ULICE", "PODLAZI",
-        "TYP_OBJEKT", "BYTNIZKVAL", "KO",   "KC",       "CB",       "CP",       "CX",       "DATNASTEH",
-        "KAT",      "KRAJ",     "OBEC",     "PODLPLOCHA", "MESNAJEM", "AKTNAJEM", "CN",     "MP",
-        "NNAJEM",   "ZCBYTU",   "ZVYSNAJ",  "NSAZBA",   "SLOZKA",   "NSLOZKA1", "NSLOZKA2", "OTHERKEY",
-        "REALVKVR", "UDAJ1",    "UDAJ2",    "UDAJ3",    "UDAJ4",    "P_ADR1",   "P_ADR2",   "P_ULICE",
-        "P_CP",     "P_CO",     "P_PSC",    "P_OBEC",   "P_ODES",   "P_DORU"};
+    const QStringList expected{"IDC",      "PX",         "ROK",        "AB_CO",    "AB_CP",    "AB_OBEC",    "AB_ULICE",
+                               "PODLAZI",  "TYP_OBJEKT", "BYTNIZKVAL", "KO",       "KC",       "CB",         "CP",
+                               "CX",       "DATNASTEH",  "KAT",        "KRAJ",     "OBEC",     "PODLPLOCHA", "MESNAJEM",
+                               "AKTNAJEM", "CN",         "MP",         "NNAJEM",   "ZCBYTU",   "ZVYSNAJ",    "NSAZBA",
+                               "SLOZKA",   "NSLOZKA1",   "NSLOZKA2",   "OTHERKEY", "REALVKVR", "UDAJ1",      "UDAJ2",
+                               "UDAJ3",    "UDAJ4",      "P_ADR1",     "P_ADR2",   "P_ULICE",  "P_CP",       "P_CO",
+                               "P_PSC",    "P_OBEC",     "P_ODES",     "P_DORU"};
     QStringList names;
     for (int i = 0; i < p.fieldCount(); ++i)
         names << p.fieldName(i).toUpper();

@@ -98,12 +98,11 @@ inline void setMmr(const QString& folder, int rok, int index, const char* cn, co
 
 inline const QStringList& streets()
 {
-    static const QStringList s = {QString::fromUtf8("Čechova"),    QString::fromUtf8("Cihlářská"),
-                                  QString::fromUtf8("Chodská"),    QString::fromUtf8("Horní"),
-                                  QString::fromUtf8("Arnoldova"),  QString::fromUtf8("Šafaříkova"),
-                                  QString::fromUtf8("Žižkova"),    QString::fromUtf8("Nerudova"),
-                                  QString::fromUtf8("Údolní"),     QString::fromUtf8("Bratislavská"),
-                                  QString::fromUtf8("Řeznická"),   QString::fromUtf8("Ibsenova")};
+    static const QStringList s = {
+        QString::fromUtf8("Čechova"),      QString::fromUtf8("Cihlářská"), QString::fromUtf8("Chodská"),
+        QString::fromUtf8("Horní"),        QString::fromUtf8("Arnoldova"), QString::fromUtf8("Šafaříkova"),
+        QString::fromUtf8("Žižkova"),      QString::fromUtf8("Nerudova"),  QString::fromUtf8("Údolní"),
+        QString::fromUtf8("Bratislavská"), QString::fromUtf8("Řeznická"),  QString::fromUtf8("Ibsenova")};
     return s;
 }
 
@@ -161,7 +160,8 @@ inline void addFlats(const QString& folder, int rok, int first, int count)
                   kat = fieldOf(*t, "kat"), nizka = fieldOf(*t, "bytnizkval"), typ = fieldOf(*t, "typ_objekt"),
                   rent = fieldOf(*t, "mesnajem"), area = fieldOf(*t, "podlplocha"), vazba = fieldOf(*t, "vazbammr"),
                   kraj = fieldOf(*t, "kraj"), mobec = fieldOf(*t, "obec"), adr1 = fieldOf(*t, "p1_adr1"),
-                  adr2 = fieldOf(*t, "p2_adr1"), fcn = fieldOf(*t, "cn"), plochy = fieldOf(*t, "plochy"), realv = fieldOf(*t, "realvkvr");
+                  adr2 = fieldOf(*t, "p2_adr1"), fcn = fieldOf(*t, "cn"), plochy = fieldOf(*t, "plochy"),
+                  realv = fieldOf(*t, "realvkvr");
         for (int i = first; i < first + count; ++i) {
             const Flat f = flatOf(i);
             QByteArray rec = t->blankRecord();

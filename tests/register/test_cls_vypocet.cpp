@@ -7,12 +7,10 @@ using xb::Decimal;
 
 namespace {
 
-Decimal d(const char* s)
-{
-    return *Decimal::parse(std::string_view(s));
-}
+Decimal d(const char* s) { return *Decimal::parse(std::string_view(s)); }
 
-struct Case {
+struct Case
+{
     const char* what;
     int year;
     int code;

@@ -191,9 +191,9 @@ TEST_F(FlatForms, ListShowsTheWorkingYearInStreetOrder)
             streets << s;
     }
     // Czech order: C before Č, H before CH, Ř after R, Š after S, Ž last.
-    EXPECT_EQ(streets, (QStringList{u("Arnoldova"), u("Bratislavská"), u("Cihlářská"), u("Čechova"), u("Horní"),
-                                    u("Chodská"), u("Ibsenova"), u("Nerudova"), u("Řeznická"), u("Šafaříkova"),
-                                    u("Údolní"), u("Žižkova")}));
+    EXPECT_EQ(streets,
+              (QStringList{u("Arnoldova"), u("Bratislavská"), u("Cihlářská"), u("Čechova"), u("Horní"), u("Chodská"),
+                           u("Ibsenova"), u("Nerudova"), u("Řeznická"), u("Šafaříkova"), u("Údolní"), u("Žižkova")}));
     // The key column puts the four parts together as stored.
     const qint64 first = model->recordAt(0);
     auto part = [&](const char* f) { return program.storedField(first, f).toString(); };
@@ -599,8 +599,8 @@ TEST_F(FlatForms, SmallMainWindowKeepsTheButtonsInReach)
     const QRect area = program.window->mdiArea()->viewport()->rect();
     ASSERT_LT(area.width(), 940);
     // Opened as large as the area holds, and inside it.
-    EXPECT_TRUE(area.contains(sub->geometry())) << sub->x() << "," << sub->y() << " " << sub->width() << "x"
-                                                << sub->height();
+    EXPECT_TRUE(area.contains(sub->geometry()))
+        << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height();
     EXPECT_EQ(sub->width(), area.width());
     sub->showMaximized();
     QCoreApplication::processEvents();
@@ -609,12 +609,12 @@ TEST_F(FlatForms, SmallMainWindowKeepsTheButtonsInReach)
     ASSERT_NE(fields, nullptr);
     EXPECT_LE(sub->width(), area.width());
     EXPECT_LE(sub->height(), area.height());
-    for (QWidget* b : {static_cast<QWidget*>(d->cmdOK), static_cast<QWidget*>(d->cmdZpet),
-                       static_cast<QWidget*>(d->cmdZrusit)}) {
+    for (QWidget* b :
+         {static_cast<QWidget*>(d->cmdOK), static_cast<QWidget*>(d->cmdZpet), static_cast<QWidget*>(d->cmdZrusit)}) {
         const QRect r(b->mapTo(program.window->mdiArea()->viewport(), QPoint(0, 0)), b->size());
         EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString();
-        EXPECT_FALSE(r.intersects(QRect(fields->mapTo(program.window->mdiArea()->viewport(), QPoint(0, 0)),
-                                        fields->size())))
+        EXPECT_FALSE(
+            r.intersects(QRect(fields->mapTo(program.window->mdiArea()->viewport(), QPoint(0, 0)), fields->size())))
             << b->objectName().toStdString();
     }
     EXPECT_GE(d->pgfDetail->width(), 800);
@@ -696,9 +696,9 @@ TEST_F(FlatForms, TwoSessionsOnOneFlat)
     EXPECT_TRUE(a->datachanged());
 
     // A second window on the same flat, as from another list.
-    frame::TaskForm* other = frame::FormRegistry::create(
-        QStringLiteral("Data_Det"), {QVariant::fromValue<QObject*>(nullptr), QVariant(recno), QStringLiteral("_X"),
-                                     QVariant(false), QVariant(false)});
+    frame::TaskForm* other = frame::FormRegistry::create(QStringLiteral("Data_Det"),
+                                                         {QVariant::fromValue<QObject*>(nullptr), QVariant(recno),
+                                                          QStringLiteral("_X"), QVariant(false), QVariant(false)});
     ASSERT_NE(other, nullptr);
     auto* b = qobject_cast<frmDetail_Det*>(other->formWidget());
     b->session().settings().lockRetryMs = 200;
@@ -723,9 +723,9 @@ TEST(DISABLED_FlatEditor, Hold)
     FlatProgram program(qEnvironmentVariable("MORVADEL_FLAT_PROGRAM"));
     ScriptedResponder r;
     frame::TaskForm* form = frame::FormRegistry::create(
-        QStringLiteral("Data_Det"), {QVariant::fromValue<QObject*>(nullptr),
-                                     QVariant(qEnvironmentVariable("MORVADEL_FLAT_RECORD").toLongLong()),
-                                     QStringLiteral("_P"), QVariant(false), QVariant(false)});
+        QStringLiteral("Data_Det"),
+        {QVariant::fromValue<QObject*>(nullptr), QVariant(qEnvironmentVariable("MORVADEL_FLAT_RECORD").toLongLong()),
+         QStringLiteral("_P"), QVariant(false), QVariant(false)});
     ASSERT_NE(form, nullptr);
     form->showModeless();
     auto* d = qobject_cast<frmDetail_Det*>(form->formWidget());
@@ -748,8 +748,8 @@ TEST_F(FlatForms, TwoProcessesOnOneFlat)
     env.insert(QStringLiteral("MORVADEL_FLAT_RECORD"), QString::number(recno));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     editor.setProcessEnvironment(env);
-    editor.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=DISABLED_FlatEditor.*")});
+    editor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                           QStringLiteral("--gtest_filter=DISABLED_FlatEditor.*")});
     ASSERT_TRUE(editor.waitForStarted());
     QByteArray out;
     while (!out.contains("editing") && !out.contains("failed") && editor.waitForReadyRead(10000))

@@ -14,7 +14,12 @@ namespace {
 
 xb::Decimal d(const char* s) { return *xb::Decimal::parse(std::string_view(s)); }
 
-enum class Event { RentLeft, AreaLeft, Quality };
+enum class Event
+{
+    RentLeft,
+    AreaLeft,
+    Quality
+};
 
 struct Case
 {
@@ -58,8 +63,8 @@ const Case kCases[] = {
      kOld[0], kOld[1], kOld[2], kOld[3]},
     {"quality flag set on an assigned flat", Event::Quality, "600.00", "25.49", "40.00", "7", true, true, "30.00",
      "23.54", "8.4", "25.52", "650.50"},
-    {"quality flag cleared on an assigned flat", Event::Quality, "600.00", "25.49", "30.00", "7", false, true,
-     "40.00", "23.54", "19.3", "28.08", "715.75"},
+    {"quality flag cleared on an assigned flat", Event::Quality, "600.00", "25.49", "30.00", "7", false, true, "40.00",
+     "23.54", "19.3", "28.08", "715.75"},
     {"link with blanks around it", Event::Quality, "600.00", "25.49", "0", " 7  ", false, true, "40.00", "23.54",
      "19.3", "28.08", "715.75"},
     {"link without an MMR row", Event::Quality, "600.00", "25.49", "40.00", "12", false, true, "0", "23.54", "0", "0",
@@ -98,9 +103,7 @@ TEST(FlatRecompute, Triggers)
         switch (c.event) {
         case Event::RentLeft: recomputed = r.rentLeft(f); break;
         case Event::AreaLeft: recomputed = r.areaLeft(f); break;
-        case Event::Quality:
-            recomputed = r.prepocti_kvalitu(f, lookup) != FlatRecompute::Target::Unassigned;
-            break;
+        case Event::Quality: recomputed = r.prepocti_kvalitu(f, lookup) != FlatRecompute::Target::Unassigned; break;
         }
         EXPECT_EQ(recomputed, c.recomputed);
         EXPECT_EQ(f.cn, d(c.cnAfter));
@@ -124,10 +127,16 @@ TEST(FlatRecompute, TellsWhetherTheMmrRowWasFound)
     f.podlplocha = d("25.49");
     f.vazbammr = QStringLiteral("3");
     EXPECT_EQ(r.prepocti_kvalitu(f, [](const QString&) { return std::nullopt; }), FlatRecompute::Target::Missing);
-    EXPECT_EQ(r.prepocti_kvalitu(f, [](const QString&) { return MmrTarget{d("40.00"), d("30.00")}; }),
+    EXPECT_EQ(r.prepocti_kvalitu(f,
+                                 [](const QString&) {
+                                     return MmrTarget{d("40.00"), d("30.00")};
+                                 }),
               FlatRecompute::Target::Found);
     f.vazbammr.clear();
-    EXPECT_EQ(r.prepocti_kvalitu(f, [](const QString&) { return MmrTarget{d("40.00"), d("30.00")}; }),
+    EXPECT_EQ(r.prepocti_kvalitu(f,
+                                 [](const QString&) {
+                                     return MmrTarget{d("40.00"), d("30.00")};
+                                 }),
               FlatRecompute::Target::Unassigned);
 }
 

@@ -115,8 +115,9 @@ TEST_F(SetYear, MissingMasterAsksAndNoKeepsTheFormOpen)
         QTest::mouseClick(f->okButton(), Qt::LeftButton);
     });
     EXPECT_EQ(result, QVariant(true));
-    EXPECT_EQ(r.texts(), (QStringList{u("Nebyl nalezen soubor s definicemi nových sazeb pro rok 2008. Chcete pokračovat?"),
-                                      u("Nebyl nalezen soubor s definicemi nových sazeb pro rok 2008. Chcete pokračovat?")}));
+    EXPECT_EQ(r.texts(),
+              (QStringList{u("Nebyl nalezen soubor s definicemi nových sazeb pro rok 2008. Chcete pokračovat?"),
+                           u("Nebyl nalezen soubor s definicemi nových sazeb pro rok 2008. Chcete pokračovat?")}));
     EXPECT_EQ(r.boxes()[0].title, u("Dotaz"));
     EXPECT_EQ(storedYear(), 2008);
     EXPECT_FALSE(QFileInfo::exists(program.app->cdatapath + QStringLiteral("mmr2008.dbf")));

@@ -73,8 +73,7 @@ struct RawTable
 
     bool isNull(const QByteArray& row, const RawField& f) const
     {
-        return f.nullBit >= 0 && nullOffset >= 0 &&
-               (quint8(row[nullOffset + f.nullBit / 8]) >> (f.nullBit % 8) & 1);
+        return f.nullBit >= 0 && nullOffset >= 0 && (quint8(row[nullOffset + f.nullBit / 8]) >> (f.nullBit % 8) & 1);
     }
 
     xb::Value value(const QByteArray& row, const RawField& f) const
@@ -83,16 +82,20 @@ struct RawTable
         auto nullOf = [&](xb::Value::Type t) { return xb::Value::null(t); };
         switch (f.type) {
         case 'I': {
-            if (isNull(row, f)) return nullOf(xb::Value::Type::Integer);
+            if (isNull(row, f))
+                return nullOf(xb::Value::Type::Integer);
             qint32 v = 0;
-            for (int i = 3; i >= 0; --i) v = (v << 8) | quint8(raw[i]);
+            for (int i = 3; i >= 0; --i)
+                v = (v << 8) | quint8(raw[i]);
             return xb::Value::integer(v);
         }
         case 'D':
-            if (isNull(row, f)) return nullOf(xb::Value::Type::Date);
+            if (isNull(row, f))
+                return nullOf(xb::Value::Type::Date);
             return xb::Value::date(QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyyMMdd")));
         default:
-            if (isNull(row, f)) return nullOf(xb::Value::Type::Character);
+            if (isNull(row, f))
+                return nullOf(xb::Value::Type::Character);
             return xb::Value(QString::fromLatin1(raw));
         }
     }
@@ -106,7 +109,9 @@ struct RawTable
         switch (f->type) {
         case 'I': return xb::KeyType::Integer;
         case 'D': return xb::KeyType::Date;
-        case 'N': case 'F': case 'B': return xb::KeyType::Numeric;
+        case 'N':
+        case 'F':
+        case 'B': return xb::KeyType::Numeric;
         case 'Y': return xb::KeyType::Currency;
         case 'L': return xb::KeyType::Logical;
         default: return xb::KeyType::Character;
@@ -116,9 +121,12 @@ struct RawTable
     // The value of the sample's key expressions for one row.
     xb::Value eval(const QString& expr, const QByteArray& row) const
     {
-        static const QRegularExpression upper(QStringLiteral("^UPPER\\((\\w+)\\)$"), QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression trimUpper(QStringLiteral("^ALLTRIM\\(UPPER\\((\\w+)\\)\\)$"), QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression strs(QStringLiteral("^STR\\((\\w+)\\)\\+STR\\((\\w+)\\)$"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression upper(QStringLiteral("^UPPER\\((\\w+)\\)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression trimUpper(QStringLiteral("^ALLTRIM\\(UPPER\\((\\w+)\\)\\)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression strs(QStringLiteral("^STR\\((\\w+)\\)\\+STR\\((\\w+)\\)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
         if (const RawField* f = field(expr))
             return value(row, *f);
         // Letter by letter: a sharp s stays one letter, as the runtime's UPPER() keeps it.
@@ -132,18 +140,13 @@ struct RawTable
         if (auto m = trimUpper.match(expr); m.hasMatch())
             return xb::Value(up(value(row, *field(m.captured(1))).toString().trimmed()));
         if (auto m = strs.match(expr); m.hasMatch()) {
-            auto s = [&](const QString& n) {
-                return QStringLiteral("%1").arg(value(row, *field(n)).toInt(), 10);
-            };
+            auto s = [&](const QString& n) { return QStringLiteral("%1").arg(value(row, *field(n)).toInt(), 10); };
             return xb::Value(s(m.captured(1)) + s(m.captured(2)));
         }
         return xb::Value();
     }
 };
 
-inline QString fixture(const QString& name)
-{
-    return QStringLiteral(MORVADEL_FIXTURES_DIR "/xbase-sample/") + name;
-}
+inline QString fixture(const QString& name) { return QStringLiteral(MORVADEL_FIXTURES_DIR "/xbase-sample/") + name; }
 
 } // namespace cdxtest

@@ -26,16 +26,11 @@ Value toValue(const FieldDef& f, const QJsonValue& j)
         return Value::null(f.valueType());
     switch (f.type) {
     case 'N':
-    case 'F':
-        return Value(*Decimal::parse(j.toString()));
-    case 'Y':
-        return Value::currency(qint64(Decimal::parse(j.toString())->withScale(4).mantissa()));
-    case 'I':
-        return Value::integer(j.toInt());
-    case 'B':
-        return Value::dbl(j.toDouble());
-    case 'D':
-        return Value::date(QDate::fromString(j.toString(), Qt::ISODate));
+    case 'F': return Value(*Decimal::parse(j.toString()));
+    case 'Y': return Value::currency(qint64(Decimal::parse(j.toString())->withScale(4).mantissa()));
+    case 'I': return Value::integer(j.toInt());
+    case 'B': return Value::dbl(j.toDouble());
+    case 'D': return Value::date(QDate::fromString(j.toString(), Qt::ISODate));
     case 'T': {
         const QString s = j.toString();
         if (s.isEmpty())
@@ -43,15 +38,12 @@ Value toValue(const FieldDef& f, const QJsonValue& j)
         const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         return Value::dateTime(DateTime::fromQDateTime(dt));
     }
-    case 'L':
-        return Value::logical(j.toBool());
+    case 'L': return Value::logical(j.toBool());
     case 'G':
     case 'P':
     case 'W':
-    case 'Q':
-        return Value::binary(QByteArray::fromBase64(j.toString().toLatin1()));
-    default:
-        return Value(j.toString());
+    case 'Q': return Value::binary(QByteArray::fromBase64(j.toString().toLatin1()));
+    default: return Value(j.toString());
     }
 }
 
@@ -85,7 +77,8 @@ int main(int argc, char** argv)
                 fl |= FieldDef::BinaryFlag;
             if (flags.contains(u'A'))
                 fl |= FieldDef::AutoIncFlag;
-            fields.push_back(FieldDef::make(a.at(0).toString(), a.at(1).toString().at(0).toLatin1(), a.at(2).toInt(), a.at(3).toInt(), fl));
+            fields.push_back(FieldDef::make(a.at(0).toString(), a.at(1).toString().at(0).toLatin1(), a.at(2).toInt(),
+                                            a.at(3).toInt(), fl));
         }
         auto t = DbfTable::create(QString::fromLocal8Bit(argv[2]), fields, o);
         const QJsonArray deleted = spec.value(QStringLiteral("deleted")).toArray();

@@ -40,9 +40,11 @@ public:
     {
         for (size_t i = 0; i < fields.size(); ++i) {
             const Field& f = fields[i];
-            bool aliasOk = alias.isEmpty() ? f.alias.isEmpty()
-                                           : (f.alias.compare(alias, Qt::CaseInsensitive) == 0 ||
-                                              (f.alias.isEmpty() && alias.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0));
+            bool aliasOk =
+                alias.isEmpty()
+                    ? f.alias.isEmpty()
+                    : (f.alias.compare(alias, Qt::CaseInsensitive) == 0 ||
+                       (f.alias.isEmpty() && alias.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0));
             if (aliasOk && f.name.compare(name, Qt::CaseInsensitive) == 0)
                 return int(i);
         }

@@ -21,7 +21,13 @@ using namespace xb;
 
 namespace {
 
-enum Col { Id, Name, Amount, Born };
+enum Col
+{
+    Id,
+    Name,
+    Amount,
+    Born
+};
 
 // The keys each tag must hold, computed here from the values alone.
 std::vector<CdxEntry> expected(Table& t, const QString& tag)
@@ -58,9 +64,8 @@ std::vector<CdxEntry> expected(Table& t, const QString& tag)
         }
         out.push_back({key, quint32(r)});
     }
-    std::sort(out.begin(), out.end(), [](const CdxEntry& a, const CdxEntry& b) {
-        return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const CdxEntry& a, const CdxEntry& b) { return a.key != b.key ? a.key < b.key : a.recno < b.recno; });
     return out;
 }
 
@@ -81,8 +86,8 @@ void expectTrue(Table& t, const char* when)
     }
 }
 
-const char* names[] = {"Čermák", "Cibulka", "Hájek", "Chalupa", "Ivanov", "Řezníček", "Růžička", "Šťastný",
-                       "Sedláček", "Žák", "Zelený", "Adámek", "ádám", "Dvořák", "Ďurica"};
+const char* names[] = {"Čermák",   "Cibulka", "Hájek",  "Chalupa", "Ivanov", "Řezníček", "Růžička", "Šťastný",
+                       "Sedláček", "Žák",     "Zelený", "Adámek",  "ádám",   "Dvořák",   "Ďurica"};
 
 } // namespace
 
@@ -113,7 +118,8 @@ TEST(CdxProperty, RandomWorkloadKeepsEveryTagEqualToARecompute)
     auto randomRow = [&](Row row) {
         row.values[Name] = Value(QString::fromUtf8(names[rng() % std::size(names)]) + QString::number(rng() % 50));
         row.values[Amount] = Value(Decimal::fromMantissa(qint64(rng() % 200000) - 50000, 2));
-        row.values[Born] = rng() % 20 ? Value::date(QDate(1930, 1, 1).addDays(int(rng() % 30000))) : Value::date(QDate());
+        row.values[Born] =
+            rng() % 20 ? Value::date(QDate(1930, 1, 1).addDays(int(rng() % 30000))) : Value::date(QDate());
         return row;
     };
     int refused = 0;

@@ -100,13 +100,15 @@ TEST_P(SampleIndex, EveryTagWalksInKeyOrderAndFindsEveryRecord)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Northwind, SampleIndex, ::testing::ValuesIn(sound),
-                         [](const auto& info) { return std::string(QByteArray(info.param.table).replace(".dbf", "").constData()); });
+INSTANTIATE_TEST_SUITE_P(Northwind, SampleIndex, ::testing::ValuesIn(sound), [](const auto& info) {
+    return std::string(QByteArray(info.param.table).replace(".dbf", "").constData());
+});
 
 TEST(SampleIndexFacts, HeadersReadAsWritten)
 {
     auto ix = CdxIndex::open(cdxtest::fixture("orders.cdx"), 1252, CdxIndex::Mode::ReadOnly);
-    EXPECT_EQ(ix->tagNames(), (QStringList{"CUSTOMERID", "EMPLOYEEID", "ORDERDATE", "ORDERID", "SHIPPEDDAT", "SHIPPERID"}));
+    EXPECT_EQ(ix->tagNames(),
+              (QStringList{"CUSTOMERID", "EMPLOYEEID", "ORDERDATE", "ORDERID", "SHIPPEDDAT", "SHIPPERID"}));
     const CdxTagDef& id = ix->tag("orderid")->def();
     EXPECT_TRUE(id.candidate);
     EXPECT_FALSE(id.nullable);

@@ -119,8 +119,8 @@ TEST(CdxTool, CheckSaysOkOnATableOurEngineMade)
         desc.descending = true;
         TagDefinition drahe = tag("DRAHE", "ulice", "CZECH");
         drahe.forExpression = "najem > 5000";
-        for (const TagDefinition& d : {tag("ULICE", "ulice", "CZECH"), tag("OBEC", "UPPER(obec)", "CZECH"), tag("OD", "od"),
-                                       id, desc, drahe, tag("SLOZENY", "obec+ulice")})
+        for (const TagDefinition& d : {tag("ULICE", "ulice", "CZECH"), tag("OBEC", "UPPER(obec)", "CZECH"),
+                                       tag("OD", "od"), id, desc, drahe, tag("SLOZENY", "obec+ulice")})
             t->addTag(d);
         const QString streets[] = {"Čechova", "Chmelová", "Hradní", "Žitná", "Cihlářská"};
         for (int i = 1; i <= 600; ++i) {

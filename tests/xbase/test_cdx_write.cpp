@@ -37,12 +37,9 @@ struct TagCase
 };
 
 const TagCase cases[] = {
-    {"NAME", KeyType::Character, 12, "MACHINE", false},
-    {"AMOUNT", KeyType::Numeric, 8, "MACHINE", false},
-    {"BORN", KeyType::Date, 9, "MACHINE", true},
-    {"ID", KeyType::Integer, 4, "MACHINE", false},
-    {"CZNAME", KeyType::Character, 20, "CZECH", false},
-    {"LONGKEY", KeyType::Character, 120, "MACHINE", false},
+    {"NAME", KeyType::Character, 12, "MACHINE", false}, {"AMOUNT", KeyType::Numeric, 8, "MACHINE", false},
+    {"BORN", KeyType::Date, 9, "MACHINE", true},        {"ID", KeyType::Integer, 4, "MACHINE", false},
+    {"CZNAME", KeyType::Character, 20, "CZECH", false}, {"LONGKEY", KeyType::Character, 120, "MACHINE", false},
 };
 
 QByteArray randomKey(std::mt19937& rng, const CdxTag& tag)
@@ -51,7 +48,8 @@ QByteArray randomKey(std::mt19937& rng, const CdxTag& tag)
     switch (spec.type) {
     case KeyType::Character: {
         // Few distinct letters and lengths: many duplicates and shared prefixes.
-        static const char* words[] = {"Čech", "cena", "chata", "Had", "Ilona", "Řehoř", "Šimon", "Žofie", "Adam", "adam"};
+        static const char* words[] = {"Čech",  "cena",  "chata", "Had",  "Ilona",
+                                      "Řehoř", "Šimon", "Žofie", "Adam", "adam"};
         QString s = QString::fromUtf8(words[rng() % 10]);
         const int extra = int(rng() % 8);
         for (int i = 0; i < extra; ++i)
@@ -199,8 +197,10 @@ TEST(CdxWrite, BulkBuildReproducesRuntimeLeaves)
     const QByteArray ab = a.readAll(), bb = b.readAll();
     // Compare the leaf level: the first leaf of each tag, found through its root's first child.
     auto firstLeaf = [](const QByteArray& file, quint32 header) {
-        auto u32 = [&](int o) { return quint32(quint8(file[o])) | quint32(quint8(file[o + 1])) << 8 |
-                                       quint32(quint8(file[o + 2])) << 16 | quint32(quint8(file[o + 3])) << 24; };
+        auto u32 = [&](int o) {
+            return quint32(quint8(file[o])) | quint32(quint8(file[o + 1])) << 8 | quint32(quint8(file[o + 2])) << 16 |
+                   quint32(quint8(file[o + 3])) << 24;
+        };
         quint32 page = u32(int(header));
         while (!(quint8(file[int(page)]) & 2)) {
             const int kl = quint8(file[int(header) + 12]);

@@ -22,7 +22,7 @@ TEST(CodePage, MarksAndNumbers)
         EXPECT_EQ(CodePage::forNumber(c.number), cp);
     }
     EXPECT_EQ(CodePage::forMark(0x1F)->number(), 852); // the dBase id of Czech OEM
-    EXPECT_EQ(CodePage::forMark(0x65), nullptr); // 866: no table of ours
+    EXPECT_EQ(CodePage::forMark(0x65), nullptr);       // 866: no table of ours
     EXPECT_EQ(CodePage::forNumber(866), nullptr);
 }
 
@@ -48,9 +48,12 @@ TEST(CodePage, CzechLettersWhereTheTablesPutThem)
         const char* bytes;
     };
     const Case cases[] = {
-        {1250, "\xC8\xE8\xCF\xEF\xCC\xEC\xD2\xF2\xD8\xF8\x8A\x9A\x8D\x9D\xD9\xF9\x8E\x9E\xC1\xE1\xC9\xE9\xCD\xED\xD3\xF3\xDA\xFA\xDD\xFD"},
-        {852, "\xAC\x9F\xD2\xD4\xB7\xD8\xD5\xE5\xFC\xFD\xE6\xE7\x9B\x9C\xDE\x85\xA6\xA7\xB5\xA0\x90\x82\xD6\xA1\xE0\xA2\xE9\xA3\xED\xEC"},
-        {895, "\x80\x87\x85\x83\x89\x88\xA5\xA4\x9E\xA9\x9B\xA8\x86\x9F\xA6\x96\x92\x91\x8F\xA0\x90\x82\x8B\xA1\x95\xA2\x97\xA3\x9D\x98"},
+        {1250, "\xC8\xE8\xCF\xEF\xCC\xEC\xD2\xF2\xD8\xF8\x8A\x9A\x8D\x9D\xD9\xF9\x8E\x9E\xC1\xE1\xC9\xE9\xCD\xED\xD3"
+               "\xF3\xDA\xFA\xDD\xFD"},
+        {852, "\xAC\x9F\xD2\xD4\xB7\xD8\xD5\xE5\xFC\xFD\xE6\xE7\x9B\x9C\xDE\x85\xA6\xA7\xB5\xA0\x90\x82\xD6\xA1\xE0\xA2"
+              "\xE9\xA3\xED\xEC"},
+        {895, "\x80\x87\x85\x83\x89\x88\xA5\xA4\x9E\xA9\x9B\xA8\x86\x9F\xA6\x96\x92\x91\x8F\xA0\x90\x82\x8B\xA1\x95\xA2"
+              "\x97\xA3\x9D\x98"},
     };
     for (const Case& c : cases) {
         const CodePage* cp = CodePage::forNumber(c.number);
@@ -82,7 +85,8 @@ TEST(CodePage, AgreesWithQtWherePagesAreDefined)
         int number;
         const char* qtName;
     };
-    const Case cases[] = {{1250, "windows-1250"}, {1252, "windows-1252"}, {852, "IBM852"}, {850, "IBM850"}, {437, "IBM437"}};
+    const Case cases[] = {
+        {1250, "windows-1250"}, {1252, "windows-1252"}, {852, "IBM852"}, {850, "IBM850"}, {437, "IBM437"}};
     for (const Case& c : cases) {
         QStringDecoder dec(c.qtName);
         if (!dec.isValid()) {

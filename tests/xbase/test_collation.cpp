@@ -141,10 +141,10 @@ TEST(Collation, CzechKeyLayout)
 TEST(Collation, CzechListsSortAsCzechReadersExpect)
 {
     const QStringList expected = {
-        QStringLiteral("Adam"),   QStringLiteral("Bedřich"), QStringLiteral("Cyril"),  QStringLiteral("Čeněk"),
-        QStringLiteral("Dana"),   QStringLiteral("Hana"),    QStringLiteral("Hynek"),  QStringLiteral("Chrudoš"),
-        QStringLiteral("Ivan"),   QStringLiteral("Radek"),   QStringLiteral("Řehoř"),  QStringLiteral("Sabina"),
-        QStringLiteral("Šárka"),  QStringLiteral("Zora"),    QStringLiteral("Žofie"),
+        QStringLiteral("Adam"),  QStringLiteral("Bedřich"), QStringLiteral("Cyril"), QStringLiteral("Čeněk"),
+        QStringLiteral("Dana"),  QStringLiteral("Hana"),    QStringLiteral("Hynek"), QStringLiteral("Chrudoš"),
+        QStringLiteral("Ivan"),  QStringLiteral("Radek"),   QStringLiteral("Řehoř"), QStringLiteral("Sabina"),
+        QStringLiteral("Šárka"), QStringLiteral("Zora"),    QStringLiteral("Žofie"),
     };
     for (int cp : {1250, 852, 895}) {
         SCOPED_TRACE(cp);
@@ -156,9 +156,8 @@ TEST(Collation, CzechListsSortAsCzechReadersExpect)
         s.encodeText = [page](const QString& t) { return page->encode(t); };
         QStringList shuffled = expected;
         std::reverse(shuffled.begin(), shuffled.end());
-        std::sort(shuffled.begin(), shuffled.end(), [&](const QString& a, const QString& b) {
-            return encodeKey(Value(a), s) < encodeKey(Value(b), s);
-        });
+        std::sort(shuffled.begin(), shuffled.end(),
+                  [&](const QString& a, const QString& b) { return encodeKey(Value(a), s) < encodeKey(Value(b), s); });
         EXPECT_EQ(shuffled, expected);
         // Case does not change the primary order.
         EXPECT_LT(encodeKey(Value(QStringLiteral("hana")), s), encodeKey(Value(QStringLiteral("CHRUDOŠ")), s));

@@ -22,10 +22,14 @@ protected:
     void SetUp() override
     {
         path = makeTable(dir.filePath(QStringLiteral("lide.dbf")),
-                         {FieldDef::make(QStringLiteral("JMENO"), 'C', 12), FieldDef::make(QStringLiteral("CISLO"), 'N', 4),
-                          FieldDef::make(QStringLiteral("POZN"), 'M')},
-                         {{text("Čech"), num(5)}, {text("Cibulka"), num(3)}, {text("Chalupa"), num(8)},
-                          {text("Hora"), num(1)}, {text("Ivan"), num(3)}, {text("Adam"), num(6)}},
+                         {FieldDef::make(QStringLiteral("JMENO"), 'C', 12),
+                          FieldDef::make(QStringLiteral("CISLO"), 'N', 4), FieldDef::make(QStringLiteral("POZN"), 'M')},
+                         {{text("Čech"), num(5)},
+                          {text("Cibulka"), num(3)},
+                          {text("Chalupa"), num(8)},
+                          {text("Hora"), num(1)},
+                          {text("Ivan"), num(3)},
+                          {text("Adam"), num(6)}},
                          {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"), QStringLiteral("CZECH")),
                           tag(QStringLiteral("CISLO"), QStringLiteral("cislo")),
                           tag(QStringLiteral("KLIC"), QStringLiteral("UPPER(jmeno)"), QStringLiteral("MACHINE"), true,
@@ -284,9 +288,9 @@ TEST_F(CursorTest, TableBufferingKeepsEveryChangedRowUntilTheUpdate)
 TEST_F(CursorTest, TemporaryCursorsHaveTypedColumnsAndTagsOfTheirOwn)
 {
     Cursor& t = s.createCursor(QStringLiteral("c_vysl"), {{QStringLiteral("klic"), 'C', 10},
-                                                           {QStringLiteral("castka"), 'N', 10, 2},
-                                                           {QStringLiteral("datum"), 'D'},
-                                                           {QStringLiteral("ok"), 'L'}});
+                                                          {QStringLiteral("castka"), 'N', 10, 2},
+                                                          {QStringLiteral("datum"), 'D'},
+                                                          {QStringLiteral("ok"), 'L'}});
     EXPECT_TRUE(t.isTemporary());
     EXPECT_EQ(t.field(1).type, 'N');
     EXPECT_EQ(t.field(1).decimals, 2);
@@ -336,9 +340,10 @@ TEST_F(CursorTest, VisibleRecordsFollowOrderAndFilterForGrids)
 TEST(CursorIndex, ATagWeCannotMaintainLeavesTheTableReadableButNotWritable)
 {
     QTemporaryDir dir;
-    const QString path = makeTable(dir.filePath(QStringLiteral("cizi.dbf")), {FieldDef::make(QStringLiteral("JMENO"), 'C', 10)},
-                                   {{Value(QStringLiteral("b"))}, {Value(QStringLiteral("a"))}},
-                                   {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"))});
+    const QString path =
+        makeTable(dir.filePath(QStringLiteral("cizi.dbf")), {FieldDef::make(QStringLiteral("JMENO"), 'C', 10)},
+                  {{Value(QStringLiteral("b"))}, {Value(QStringLiteral("a"))}},
+                  {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"))});
     {
         // Another program's tag under a collation we have no tables for.
         auto cdx = CdxIndex::open(dir.filePath(QStringLiteral("cizi.cdx")), 1250, CdxIndex::Mode::ReadWrite);
@@ -357,7 +362,8 @@ TEST(CursorIndex, ATagWeCannotMaintainLeavesTheTableReadableButNotWritable)
     DataSession s;
     Cursor& c = s.use(path);
     EXPECT_TRUE(c.isReadOnly());
-    EXPECT_TRUE(c.table().readOnlyReason().contains(QStringLiteral("GENERAL"))) << c.table().readOnlyReason().toStdString();
+    EXPECT_TRUE(c.table().readOnlyReason().contains(QStringLiteral("GENERAL")))
+        << c.table().readOnlyReason().toStdString();
     c.setOrder(QStringLiteral("cizi"));
     c.goTop();
     EXPECT_EQ(c.recNo(), 2); // its order still reads
@@ -373,10 +379,11 @@ TEST(CursorIndex, PackAndReindexOnAnExclusiveTable)
     std::vector<std::vector<Value>> rows;
     for (int i = 1; i <= 20; ++i)
         rows.push_back({Value(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0'))), Value(Decimal(i))});
-    const QString path = makeTable(dir.filePath(QStringLiteral("pack.dbf")),
-                                   {FieldDef::make(QStringLiteral("KLIC"), 'C', 4), FieldDef::make(QStringLiteral("N"), 'N', 3)}, rows,
-                                   {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
-                                    tag(QStringLiteral("N"), QStringLiteral("n"))});
+    const QString path =
+        makeTable(dir.filePath(QStringLiteral("pack.dbf")),
+                  {FieldDef::make(QStringLiteral("KLIC"), 'C', 4), FieldDef::make(QStringLiteral("N"), 'N', 3)}, rows,
+                  {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
+                   tag(QStringLiteral("N"), QStringLiteral("n"))});
     DataSession shared;
     Cursor& sc = shared.use(path);
     EXPECT_EQ(errorOf([&] { sc.table().pack(); }), err::FileAccessDenied);
@@ -412,10 +419,11 @@ TEST(CursorIndex, ReindexRefusesACandidateKeyHeldTwiceAndKeepsTheFirstOfAUniqueK
     QTemporaryDir dir;
     xb::TagDefinition unique = tag(QStringLiteral("U"), QStringLiteral("n"));
     unique.unique = true;
-    const QString path = makeTable(dir.filePath(QStringLiteral("dvakrat.dbf")),
-                                   {FieldDef::make(QStringLiteral("KLIC"), 'C', 4), FieldDef::make(QStringLiteral("N"), 'N', 3)},
-                                   {{text("a"), num(1)}, {text("b"), num(2)}, {text("c"), num(2)}},
-                                   {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true), unique});
+    const QString path =
+        makeTable(dir.filePath(QStringLiteral("dvakrat.dbf")),
+                  {FieldDef::make(QStringLiteral("KLIC"), 'C', 4), FieldDef::make(QStringLiteral("N"), 'N', 3)},
+                  {{text("a"), num(1)}, {text("b"), num(2)}, {text("c"), num(2)}},
+                  {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true), unique});
     {
         auto t = Table::open(path, OpenMode::Exclusive);
         t->reindex();

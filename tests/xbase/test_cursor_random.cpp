@@ -16,24 +16,25 @@ using namespace testutil;
 TEST(CursorRandom, TagsAndRowsStayTrueUnderRandomWritesTransactionsAndPacks)
 {
     QTemporaryDir dir;
-    const QString path = makeTable(dir.filePath(QStringLiteral("nahodne.dbf")),
-                                   {FieldDef::make(QStringLiteral("JMENO"), 'C', 8), FieldDef::make(QStringLiteral("CISLO"), 'N', 6, 1),
-                                    FieldDef::make(QStringLiteral("DATUM"), 'D'), FieldDef::make(QStringLiteral("KOD"), 'C', 6)},
-                                   {},
-                                   {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"), QStringLiteral("CZECH")),
-                                    tag(QStringLiteral("CISLO"), QStringLiteral("cislo")),
-                                    tag(QStringLiteral("DATUM"), QStringLiteral("datum")),
-                                    tag(QStringLiteral("SLOZENY"), QStringLiteral("kod + DTOS(datum)")),
-                                    // Short texts are padded in the record: the key must see them so.
-                                    tag(QStringLiteral("JMENOKOD"), QStringLiteral("jmeno + kod"), QStringLiteral("CZECH")),
-                                    tag(QStringLiteral("KOD"), QStringLiteral("kod"), QStringLiteral("MACHINE"), true,
-                                        QStringLiteral("NOT DELETED()")),
-                                    tag(QStringLiteral("VELKE"), QStringLiteral("cislo"), QStringLiteral("MACHINE"), false,
-                                        QStringLiteral("cislo > 50"))});
+    const QString path = makeTable(
+        dir.filePath(QStringLiteral("nahodne.dbf")),
+        {FieldDef::make(QStringLiteral("JMENO"), 'C', 8), FieldDef::make(QStringLiteral("CISLO"), 'N', 6, 1),
+         FieldDef::make(QStringLiteral("DATUM"), 'D'), FieldDef::make(QStringLiteral("KOD"), 'C', 6)},
+        {},
+        {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"), QStringLiteral("CZECH")),
+         tag(QStringLiteral("CISLO"), QStringLiteral("cislo")), tag(QStringLiteral("DATUM"), QStringLiteral("datum")),
+         tag(QStringLiteral("SLOZENY"), QStringLiteral("kod + DTOS(datum)")),
+         // Short texts are padded in the record: the key must see them so.
+         tag(QStringLiteral("JMENOKOD"), QStringLiteral("jmeno + kod"), QStringLiteral("CZECH")),
+         tag(QStringLiteral("KOD"), QStringLiteral("kod"), QStringLiteral("MACHINE"), true,
+             QStringLiteral("NOT DELETED()")),
+         tag(QStringLiteral("VELKE"), QStringLiteral("cislo"), QStringLiteral("MACHINE"), false,
+             QStringLiteral("cislo > 50"))});
     std::mt19937 rng(20080101);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    const QStringList names{QStringLiteral("Čáp"), QStringLiteral("Cach"), QStringLiteral("chata"), QStringLiteral("Hora"),
-                            QStringLiteral("Žába"), QStringLiteral("áda"), QStringLiteral("Zuzana"), QStringLiteral("")};
+    const QStringList names{QStringLiteral("Čáp"),    QStringLiteral("Cach"), QStringLiteral("chata"),
+                            QStringLiteral("Hora"),   QStringLiteral("Žába"), QStringLiteral("áda"),
+                            QStringLiteral("Zuzana"), QStringLiteral("")};
     std::vector<Row> model; // what every record must hold
     std::vector<Row> committed;
     int kod = 0;
@@ -48,7 +49,8 @@ TEST(CursorRandom, TagsAndRowsStayTrueUnderRandomWritesTransactionsAndPacks)
     auto normal = [](const Table& t, Row r) {
         // What reading back gives: texts padded to the width.
         for (int i : {0, 3})
-            r.values[size_t(i)] = Value(r.values[size_t(i)].toString().leftJustified(t.field(i).width, QLatin1Char(' '), true));
+            r.values[size_t(i)] =
+                Value(r.values[size_t(i)].toString().leftJustified(t.field(i).width, QLatin1Char(' '), true));
         return r;
     };
 
@@ -76,7 +78,8 @@ TEST(CursorRandom, TagsAndRowsStayTrueUnderRandomWritesTransactionsAndPacks)
                         r.values[3] = model[size_t(other)].values[3];
                         bool clash = false;
                         for (size_t k = 0; k < model.size(); ++k)
-                            clash = clash || (int(k) != recno - 1 && !model[k].deleted && model[k].values[3] == r.values[3]);
+                            clash = clash ||
+                                    (int(k) != recno - 1 && !model[k].deleted && model[k].values[3] == r.values[3]);
                         clash = clash && !r.deleted;
                         EXPECT_EQ(errorOf([&] { c.replace(3, r.values[3]); }), clash ? err::UniquenessViolated : 0);
                         if (!clash)
@@ -93,7 +96,8 @@ TEST(CursorRandom, TagsAndRowsStayTrueUnderRandomWritesTransactionsAndPacks)
                     bool clash = false;
                     if (m.deleted)
                         for (size_t k = 0; k < model.size(); ++k)
-                            clash = clash || (int(k) != recno - 1 && !model[k].deleted && model[k].values[3] == m.values[3]);
+                            clash = clash ||
+                                    (int(k) != recno - 1 && !model[k].deleted && model[k].values[3] == m.values[3]);
                     const int e = errorOf([&] { m.deleted ? c.recall() : c.remove(); });
                     EXPECT_EQ(e, clash ? err::UniquenessViolated : 0);
                     if (!clash)

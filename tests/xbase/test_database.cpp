@@ -216,12 +216,13 @@ TEST(DatabaseSample, FieldRulesAnswerWithTheirText)
         const char* table;
         const char* field;
         Value value;
-        int error;           // 0 = accepted
+        int error; // 0 = accepted
         const char* message;
     } cases[] = {
         {"OrderDetails", "quantity", Value::integer(0), err::FieldRuleViolated, "Quantity must be greater than 0."},
         {"OrderDetails", "quantity", Value::integer(5), 0, ""},
-        {"OrderDetails", "discount", Value(Decimal(1)), err::FieldRuleViolated, "You must enter a value  between 0 and 1."},
+        {"OrderDetails", "discount", Value(Decimal(1)), err::FieldRuleViolated,
+         "You must enter a value  between 0 and 1."},
         {"OrderDetails", "discount", Value(*Decimal::parse(std::string_view("0.25"))), 0, ""},
         {"Employees", "birthdate", Value::date(QDate::currentDate().addDays(1)), err::FieldRuleViolated,
          "Birth date can't be in the future."},

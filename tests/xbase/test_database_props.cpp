@@ -9,20 +9,19 @@
 using namespace xb;
 
 namespace {
-QByteArray hex(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 } // namespace
 
 // Entries exactly as a runtime-made container stores them.
 TEST(DbcProperties, ReadsRuntimeEntries)
 {
     // Database: Version 10 (4 bytes), Comment "" ; Table: Class 1, Path "orders.dbf".
-    const QByteArray blob = hex("0b000000010018" "0000000a"
+    const QByteArray blob = hex("0b000000010018"
+                                "0000000a"
                                 "0800000001000700"
                                 "0800000001000201"
-                                "12000000010001" "6f72646572732e64626600");
+                                "12000000010001"
+                                "6f72646572732e64626600");
     const DbcProperties p = DbcProperties::parse(blob);
     ASSERT_EQ(p.entries().size(), 4);
     EXPECT_EQ(p.number(dbcprop::Version), 10);
@@ -45,7 +44,10 @@ TEST(DbcProperties, WritesWhatItReads)
     p.setString(dbcprop::DefaultValue, "0");
     const QByteArray blob = p.toBlob();
     // First entry: length 4+2+1+2 = 9, id 11, "0" NUL.
-    EXPECT_EQ(blob.left(9), hex("09000000" "0100" "0b" "3000"));
+    EXPECT_EQ(blob.left(9), hex("09000000"
+                                "0100"
+                                "0b"
+                                "3000"));
     const DbcProperties q = DbcProperties::parse(blob);
     EXPECT_EQ(q.string(dbcprop::DefaultValue), QByteArray("0"));
     EXPECT_EQ(q.string(dbcprop::RuleExpression), QByteArray("rok>=2007"));
@@ -60,10 +62,10 @@ TEST(DbcProperties, WritesWhatItReads)
 TEST(DbcProperties, RefusesDamagedBlobs)
 {
     const char* cases[] = {
-        "20000000010007616200",   // length runs past the end
-        "05000000010007",         // length shorter than its own head
-        "0800000000000700",       // id of length 0
-        "0b00",                   // cut inside the head
+        "20000000010007616200", // length runs past the end
+        "05000000010007",       // length shorter than its own head
+        "0800000000000700",     // id of length 0
+        "0b00",                 // cut inside the head
     };
     for (const char* c : cases) {
         try {
@@ -74,7 +76,11 @@ TEST(DbcProperties, RefusesDamagedBlobs)
         }
     }
     // Zero padding behind the last entry is no damage.
-    EXPECT_EQ(DbcProperties::parse(hex("0800000001001101" "00000000")).entries().size(), 1);
+    EXPECT_EQ(DbcProperties::parse(hex("0800000001001101"
+                                       "00000000"))
+                  .entries()
+                  .size(),
+              1);
 }
 
 TEST(NewIdcx, TenCharactersOfBase36TimeOrdered)

@@ -44,10 +44,7 @@ int errorOf(const std::function<void()>& fn)
     return 0;
 }
 
-Value dec(const char* text)
-{
-    return Value(*Decimal::parse(std::string_view(text)));
-}
+Value dec(const char* text) { return Value(*Decimal::parse(std::string_view(text))); }
 
 Value valueAt(const DbfTable& t, quint32 recno, const char* field)
 {
@@ -121,7 +118,8 @@ TEST(DbfSample, SpotValues)
     EXPECT_EQ(disc.toDecimal().scale(), 5);
 
     auto employees = DbfTable::open(kSample + QStringLiteral("/employees.dbf"), DbfTable::Mode::ReadOnly);
-    EXPECT_TRUE(valueAt(*employees, 1, "NOTES").toString().startsWith(QStringLiteral("Education includes a BA in psychology")));
+    EXPECT_TRUE(
+        valueAt(*employees, 1, "NOTES").toString().startsWith(QStringLiteral("Education includes a BA in psychology")));
     EXPECT_EQ(valueAt(*employees, 1, "PHOTO").type(), Value::Type::Binary); // binary memo
     EXPECT_EQ(valueAt(*employees, 2, "REPORTSTO"), Value::integer(0));
     EXPECT_EQ(valueAt(*employees, 1, "BIRTHDATE"), Value::date(QDate(1968, 12, 8)));
@@ -136,7 +134,8 @@ TEST(DbfSample, SpotValues)
     const Value pic = valueAt(*categories, 1, "PICTURE");
     EXPECT_EQ(pic.type(), Value::Type::Binary);
     EXPECT_GT(pic.toBinary().size(), 1000);
-    EXPECT_EQ(valueAt(*categories, 1, "DESCRIPTIO"), Value(QStringLiteral("Soft drinks, coffees, teas, beers, and ales")));
+    EXPECT_EQ(valueAt(*categories, 1, "DESCRIPTIO"),
+              Value(QStringLiteral("Soft drinks, coffees, teas, beers, and ales")));
 
     // The container's own memo is .DCT.
     auto dbc = DbfTable::open(kSample + QStringLiteral("/northwind.dbc"), DbfTable::Mode::ReadOnly);
@@ -292,7 +291,8 @@ TEST(DbfWrite, HeaderLayoutAndFlags)
     FieldDef id = FieldDef::make("ID", 'I', 0, 0, FieldDef::AutoIncFlag);
     id.autoIncNext = 5;
     id.autoIncStep = 3;
-    DbfTable::create(path, {id, FieldDef::make("JMENO", 'C', 10, 0, FieldDef::NullableFlag), FieldDef::make("TEXT", 'M')}, o);
+    DbfTable::create(path,
+                     {id, FieldDef::make("JMENO", 'C', 10, 0, FieldDef::NullableFlag), FieldDef::make("TEXT", 'M')}, o);
     const QByteArray h = fileBytes(path);
     const int n = 4; // ID, JMENO, TEXT, _NullFlags
     ASSERT_EQ(h.size(), 32 + 32 * n + 1 + 263 + 1);
@@ -439,8 +439,8 @@ TEST(DbfWrite, NumericTextReadsExactly)
         const char* expect;
     };
     const Case cases[] = {
-        {"    2344.175", "2344.175"}, {"            ", "0.000"}, {"      -0.001", "-0.001"}, {"          .5", "0.500"},
-        {"************", "0.000"}, {"12          ", "12.000"}, {"  1.2.3     ", "1.200"},
+        {"    2344.175", "2344.175"}, {"            ", "0.000"},  {"      -0.001", "-0.001"}, {"          .5", "0.500"},
+        {"************", "0.000"},    {"12          ", "12.000"}, {"  1.2.3     ", "1.200"},
     };
     for (const Case& c : cases) {
         QByteArray r = t->blankRecord();
@@ -626,7 +626,8 @@ TEST(DbfOld, FoxPro2MemoPointersAreDigits)
     EXPECT_EQ(valueAt(*t, 1, "M"), Value(QStringLiteral("Žába")));
     EXPECT_EQ(t->backlink(), QString());
     // VFP types do not exist there.
-    EXPECT_EQ(errorOf([&] { DbfTable::create(tmp.filePath(QStringLiteral("x.dbf")), {FieldDef::make("I", 'I')}, o); }), err::NotATable);
+    EXPECT_EQ(errorOf([&] { DbfTable::create(tmp.filePath(QStringLiteral("x.dbf")), {FieldDef::make("I", 'I')}, o); }),
+              err::NotATable);
 }
 
 TEST(DbfOld, DBaseIIIWithDbtMemo)
@@ -673,7 +674,8 @@ namespace {
 QByteArray goodTable(const QString& dir)
 {
     const QString path = dir + QStringLiteral("/good.dbf");
-    auto t = DbfTable::create(path, {FieldDef::make("A", 'C', 4), FieldDef::make("M", 'M'), FieldDef::make("N", 'N', 5, 0, FieldDef::NullableFlag)});
+    auto t = DbfTable::create(path, {FieldDef::make("A", 'C', 4), FieldDef::make("M", 'M'),
+                                     FieldDef::make("N", 'N', 5, 0, FieldDef::NullableFlag)});
     QByteArray r = t->blankRecord();
     t->setValue(r.data(), 0, Value(QStringLiteral("abcd")));
     t->setValue(r.data(), 1, Value(QStringLiteral("memo text")));
@@ -702,7 +704,8 @@ TEST(DbfCorrupt, HeaderFaultsAreErrors)
         {"cut in the records", [&](QByteArray& b) { b.truncate(hl + 10); }, err::TableCorrupt},
         {"count past the end", [](QByteArray& b) { qToLittleEndian<quint32>(1000, b.data() + 4); }, err::TableCorrupt},
         {"huge count", [](QByteArray& b) { qToLittleEndian<quint32>(0xFFFFFFFF, b.data() + 4); }, err::TableCorrupt},
-        {"header length past the end", [](QByteArray& b) { qToLittleEndian<quint16>(60000, b.data() + 8); }, err::NotATable},
+        {"header length past the end", [](QByteArray& b) { qToLittleEndian<quint16>(60000, b.data() + 8); },
+         err::NotATable},
         {"header length too small", [](QByteArray& b) { qToLittleEndian<quint16>(20, b.data() + 8); }, err::NotATable},
         {"record length too short", [](QByteArray& b) { qToLittleEndian<quint16>(5, b.data() + 10); }, err::NotATable},
         {"record length zero", [](QByteArray& b) { qToLittleEndian<quint16>(0, b.data() + 10); }, err::NotATable},
@@ -713,7 +716,14 @@ TEST(DbfCorrupt, HeaderFaultsAreErrors)
         {"memo field width", [](QByteArray& b) { b[64 + 16] = 7; }, err::NotATable},
         {"date width", [](QByteArray& b) { b[64 + 11] = 'D'; }, err::NotATable},
         {"more decimals than width", [](QByteArray& b) { b[96 + 17] = 6; }, err::NotATable},
-        {"null flags too narrow", [](QByteArray& b) { b[96 + 18] = 0x00; b[64 + 18] = 0x02; b[32 + 18] = 0x02; b[128 + 16] = 0; }, err::NotATable},
+        {"null flags too narrow",
+         [](QByteArray& b) {
+             b[96 + 18] = 0x00;
+             b[64 + 18] = 0x02;
+             b[32 + 18] = 0x02;
+             b[128 + 16] = 0;
+         },
+         err::NotATable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -747,12 +757,22 @@ TEST(DbfCorrupt, MemoFaultsAreErrors)
     };
     const int hl = qFromLittleEndian<quint16>(good.constData() + 8);
     const Case cases[] = {
-        {"pointer past the end", [&](QByteArray& d, QByteArray&) { qToLittleEndian<quint32>(100000, d.data() + hl + 5); }, 0, err::MemoFileMissing},
-        {"pointer into the header", [&](QByteArray& d, QByteArray&) { qToLittleEndian<quint32>(2, d.data() + hl + 5); }, 0, err::MemoFileMissing},
-        {"length past the end", [](QByteArray&, QByteArray& f) { qToBigEndian<quint32>(0x7FFFFFFF, f.data() + 512 + 4); }, 0, err::MemoFileMissing},
+        {"pointer past the end",
+         [&](QByteArray& d, QByteArray&) { qToLittleEndian<quint32>(100000, d.data() + hl + 5); }, 0,
+         err::MemoFileMissing},
+        {"pointer into the header", [&](QByteArray& d, QByteArray&) { qToLittleEndian<quint32>(2, d.data() + hl + 5); },
+         0, err::MemoFileMissing},
+        {"length past the end",
+         [](QByteArray&, QByteArray& f) { qToBigEndian<quint32>(0x7FFFFFFF, f.data() + 512 + 4); }, 0,
+         err::MemoFileMissing},
         {"memo cut in the value", [](QByteArray&, QByteArray& f) { f.truncate(512 + 10); }, 0, err::MemoFileMissing},
         {"memo header cut", [](QByteArray&, QByteArray& f) { f.truncate(100); }, err::MemoFileMissing, 0},
-        {"block size zero", [](QByteArray&, QByteArray& f) { f[6] = 0; f[7] = 0; }, err::MemoFileMissing, 0},
+        {"block size zero",
+         [](QByteArray&, QByteArray& f) {
+             f[6] = 0;
+             f[7] = 0;
+         },
+         err::MemoFileMissing, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -780,6 +800,7 @@ TEST(DbfCorrupt, MissingAndUnreadableFiles)
     QFile::setPermissions(tmp.filePath(QStringLiteral("good.dbf")), QFile::ReadOwner);
     if (QFileInfo(tmp.filePath(QStringLiteral("good.dbf"))).isWritable())
         GTEST_SKIP() << "running as a user who can write anything";
-    EXPECT_EQ(errorOf([&] { DbfTable::open(tmp.filePath(QStringLiteral("good.dbf")), DbfTable::Mode::Shared); }), err::FileAccessDenied);
+    EXPECT_EQ(errorOf([&] { DbfTable::open(tmp.filePath(QStringLiteral("good.dbf")), DbfTable::Mode::Shared); }),
+              err::FileAccessDenied);
     EXPECT_EQ(errorOf([&] { DbfTable::open(tmp.filePath(QStringLiteral("good.dbf")), DbfTable::Mode::ReadOnly); }), 0);
 }

@@ -122,7 +122,9 @@ TEST(DbfFuzzCases, IndexesGiveErrorsNotCrashes)
                     for (auto e = tag->first(); e && n < 5000; e = tag->next(*e), ++n)
                         tag->position(*e);
                 },
-                [&] { tag->seekLast({QByteArray("M"), true}); },
+                [&] {
+                    tag->seekLast({QByteArray("M"), true});
+                },
                 [&] { tag->at(3); },
             };
             for (const auto& walk : walks) {

@@ -6,16 +6,14 @@
 using xb::Decimal;
 
 namespace {
-Decimal d(const char* s)
-{
-    return *Decimal::parse(std::string_view(s));
-}
+Decimal d(const char* s) { return *Decimal::parse(std::string_view(s)); }
 } // namespace
 
 // Cases where binary doubles round the wrong way.
 TEST(Decimal, RoundsHalfAwayFromZeroExactly)
 {
-    struct Case {
+    struct Case
+    {
         const char* in;
         int decimals;
         const char* out;

@@ -175,12 +175,8 @@ TEST(Expr, TextComparison)
 
     ctx.s.exact = true;
     const Case exactCases[] = {
-        {"\"abc\" = \"ab\"", L(false)},
-        {"\"ab  \" = \"ab\"", L(true)},
-        {"\"ab\" = \"ab  \"", L(true)},
-        {"\"ab \" == \"ab\"", L(false)},
-        {"\"abc\" <= \"ab\"", L(false)},
-        {"\"ab\" >= \"ab  \"", L(true)},
+        {"\"abc\" = \"ab\"", L(false)},  {"\"ab  \" = \"ab\"", L(true)},  {"\"ab\" = \"ab  \"", L(true)},
+        {"\"ab \" == \"ab\"", L(false)}, {"\"abc\" <= \"ab\"", L(false)}, {"\"ab\" >= \"ab  \"", L(true)},
         {"\"ab\" < \"ab  \"", L(false)},
     };
     for (const Case& k : exactCases)

@@ -13,12 +13,19 @@ using xb::Value;
 TEST(RecordContext, KeysAndConditionsOverTableRecords)
 {
     QTemporaryDir dir;
-    auto table = DbfTable::create(dir.filePath("byty.dbf"),
-                                  {FieldDef::make("rok", 'N', 4), FieldDef::make("kat", 'N', 1),
-                                   FieldDef::make("ab_ulice", 'C', 20), FieldDef::make("dat_odes", 'D'),
-                                   FieldDef::make("pozn", 'M'),
-                                   FieldDef::make("cena", 'N', 9, 2, FieldDef::NullableFlag)});
-    struct Row { int rok; int kat; const char* ulice; QDate dat; const char* pozn; };
+    auto table =
+        DbfTable::create(dir.filePath("byty.dbf"),
+                         {FieldDef::make("rok", 'N', 4), FieldDef::make("kat", 'N', 1),
+                          FieldDef::make("ab_ulice", 'C', 20), FieldDef::make("dat_odes", 'D'),
+                          FieldDef::make("pozn", 'M'), FieldDef::make("cena", 'N', 9, 2, FieldDef::NullableFlag)});
+    struct Row
+    {
+        int rok;
+        int kat;
+        const char* ulice;
+        QDate dat;
+        const char* pozn;
+    };
     const Row rows[] = {{2008, 1, "Nová 5", QDate(2008, 3, 1), "první"},
                         {2008, 2, "Stará 1", QDate(), ""},
                         {2009, 1, "Novákova 7", QDate(2009, 1, 2), "třetí"}};
@@ -90,7 +97,8 @@ TEST(RecordContext, SampleIndexExpressionsEvaluate)
             ctx.setLongFieldNames(names);
         }
         for (const auto& tag : cdx->tags()) {
-            SCOPED_TRACE((cdxName + ": " + tag->def().keyExpression + " FOR " + tag->def().forExpression).toStdString());
+            SCOPED_TRACE(
+                (cdxName + ": " + tag->def().keyExpression + " FOR " + tag->def().forExpression).toStdString());
             Expr key = Expr::compile(tag->def().keyExpression, ctx);
             Expr cond = tag->def().forExpression.isEmpty() ? Expr() : Expr::compile(tag->def().forExpression, ctx);
             ++tags;

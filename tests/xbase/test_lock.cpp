@@ -1,12 +1,12 @@
 // Locks between processes, between sessions of one process, and what each sees of the other's
 // writes. The second process is tests/xbase/lockhelper.
+#include "test_session_util.h"
 #include "xbase/cursor.h"
 #include "xbase/datasession.h"
 #include "xbase/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/os/os.h"
 #include "xbase/table.h"
-#include "test_session_util.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,7 +32,8 @@ int errorOf(const std::function<void()>& f)
 QString makeTable(const QTemporaryDir& dir, int rows)
 {
     const QString path = dir.filePath(QStringLiteral("byty.dbf"));
-    auto t = DbfTable::create(path, {FieldDef::make(QStringLiteral("JMENO"), 'C', 20), FieldDef::make(QStringLiteral("CISLO"), 'N', 5)});
+    auto t = DbfTable::create(
+        path, {FieldDef::make(QStringLiteral("JMENO"), 'C', 20), FieldDef::make(QStringLiteral("CISLO"), 'N', 5)});
     for (int i = 1; i <= rows; ++i) {
         QByteArray rec = t->blankRecord();
         t->setValue(rec.data(), 0, Value(QStringLiteral("řádek %1").arg(i)));
@@ -106,7 +107,7 @@ TEST_F(LockTest, RecordHeldByOneProcessIsRefusedToTheOtherAfterTheRetry)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(other.ask("rlock 2"), "ERR 109");
-    EXPECT_GE(t.elapsed(), 280); // it kept trying for its retry time
+    EXPECT_GE(t.elapsed(), 280);           // it kept trying for its retry time
     EXPECT_EQ(other.ask("rlock 1"), "OK"); // other records stay free
 
     // The other way round, and the lock is free once released.

@@ -29,10 +29,15 @@ protected:
                    {text("3"), text("Chodská"), num(2008)},
                    {text("4"), text("Cejl"), num(2007)},
                    {text("5"), text("Antonínská"), num(2008)}});
-        makeTable(dir.filePath(QStringLiteral("r_plochy.dbf")),
-                  {FieldDef::make(QStringLiteral("IDC_DATA"), 'C', 10), FieldDef::make(QStringLiteral("PLOCHA"), 'N', 8, 2)},
-                  {{text("1"), dec(1050)}, {text("1"), dec(2000)}, {text("2"), dec(1525)}, {text("4"), dec(900)},
-                   {text("9"), dec(100)}, {text("3"), dec(0)}});
+        makeTable(
+            dir.filePath(QStringLiteral("r_plochy.dbf")),
+            {FieldDef::make(QStringLiteral("IDC_DATA"), 'C', 10), FieldDef::make(QStringLiteral("PLOCHA"), 'N', 8, 2)},
+            {{text("1"), dec(1050)},
+             {text("1"), dec(2000)},
+             {text("2"), dec(1525)},
+             {text("4"), dec(900)},
+             {text("9"), dec(100)},
+             {text("3"), dec(0)}});
         s.use(dir.filePath(QStringLiteral("data.dbf")));
         s.use(dir.filePath(QStringLiteral("r_plochy.dbf")));
     }
@@ -41,7 +46,8 @@ protected:
         std::vector<QString> out;
         for (c.goTop(); !c.eof(); c.skip()) {
             const Value v = c.value(QString::fromLatin1(name));
-            out.push_back(v.type() == Value::Type::Character ? v.toString().trimmed() : QString::fromStdString(v.toDecimal().toString()));
+            out.push_back(v.type() == Value::Type::Character ? v.toString().trimmed()
+                                                             : QString::fromStdString(v.toDecimal().toString()));
         }
         return out;
     }
@@ -128,6 +134,8 @@ TEST_F(QueryTest, DistinctHiddenRowsExpressionsAndTotals)
                     .into(QStringLiteral("c_jedna"));
     EXPECT_EQ(f.recordCount(), 2);
     EXPECT_EQ(errorOf([&] { Query(s).from(QStringLiteral("nic")).into(QStringLiteral("x")); }), err::AliasNotFound);
-    EXPECT_EQ(errorOf([&] { Query(s).from(QStringLiteral("data")).orderBy(QStringLiteral("nic")).into(QStringLiteral("x")); }),
+    EXPECT_EQ(errorOf([&] {
+                  Query(s).from(QStringLiteral("data")).orderBy(QStringLiteral("nic")).into(QStringLiteral("x"));
+              }),
               err::FieldNotFound);
 }

@@ -20,12 +20,12 @@ class SessionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = makeTable(dir.filePath(QStringLiteral("byty.dbf")),
-                         {FieldDef::make(QStringLiteral("IDC"), 'C', 10), FieldDef::make(QStringLiteral("NAJEMCE"), 'C', 20),
-                          FieldDef::make(QStringLiteral("NAJEM"), 'N', 10, 2)},
-                         {{text("A1"), text("Novák"), Value(Decimal(1000))},
-                          {text("A2"), text("Svoboda"), Value(Decimal(2000))}},
-                         {tag(QStringLiteral("IDC"), QStringLiteral("idc"), QStringLiteral("MACHINE"), true)});
+        path = makeTable(
+            dir.filePath(QStringLiteral("byty.dbf")),
+            {FieldDef::make(QStringLiteral("IDC"), 'C', 10), FieldDef::make(QStringLiteral("NAJEMCE"), 'C', 20),
+             FieldDef::make(QStringLiteral("NAJEM"), 'N', 10, 2)},
+            {{text("A1"), text("Novák"), Value(Decimal(1000))}, {text("A2"), text("Svoboda"), Value(Decimal(2000))}},
+            {tag(QStringLiteral("IDC"), QStringLiteral("idc"), QStringLiteral("MACHINE"), true)});
     }
     QTemporaryDir dir;
     QString path;

@@ -53,8 +53,9 @@ inline QString makeTable(const QString& path, const std::vector<xb::FieldDef>& f
     return path;
 }
 
-inline xb::TagDefinition tag(const QString& name, const QString& key, const QString& collation = QStringLiteral("MACHINE"),
-                             bool candidate = false, const QString& forExpr = {})
+inline xb::TagDefinition tag(const QString& name, const QString& key,
+                             const QString& collation = QStringLiteral("MACHINE"), bool candidate = false,
+                             const QString& forExpr = {})
 {
     xb::TagDefinition d;
     d.name = name;
@@ -95,9 +96,8 @@ inline QString tagsMismatch(xb::Table& t)
             if (t.inTag(*tg, row, r))
                 expected.push_back(xb::CdxEntry{t.keyFor(*tg, row, r), quint32(r)});
         }
-        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-            return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto& a, const auto& b) { return a.key != b.key ? a.key < b.key : a.recno < b.recno; });
         if (tg->entries() != expected)
             return tg->name();
     }

@@ -24,10 +24,11 @@ protected:
         for (const char* name : {"data", "plochy", "config"}) {
             std::vector<std::vector<Value>> rows;
             for (int i = 1; i <= 5; ++i)
-                rows.push_back({text(QStringLiteral("%1-%2").arg(QString::fromLatin1(name)).arg(i)), Value(Decimal(i * 10)),
-                                text(QStringLiteral("poznámka %1").arg(i))});
+                rows.push_back({text(QStringLiteral("%1-%2").arg(QString::fromLatin1(name)).arg(i)),
+                                Value(Decimal(i * 10)), text(QStringLiteral("poznámka %1").arg(i))});
             makeTable(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".dbf")),
-                      {FieldDef::make(QStringLiteral("KLIC"), 'C', 12), FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1),
+                      {FieldDef::make(QStringLiteral("KLIC"), 'C', 12),
+                       FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1),
                        FieldDef::make(QStringLiteral("POZN"), 'M')},
                       rows,
                       {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
@@ -46,7 +47,8 @@ protected:
             c.go(4);
             c.remove();
             c.append();
-            c.replace({{QStringLiteral("KLIC"), text(QStringLiteral("nový"))}, {QStringLiteral("HODNOTA"), Value(Decimal(99))}});
+            c.replace({{QStringLiteral("KLIC"), text(QStringLiteral("nový"))},
+                       {QStringLiteral("HODNOTA"), Value(Decimal(99))}});
         }
     }
 

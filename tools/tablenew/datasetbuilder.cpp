@@ -49,8 +49,7 @@ xb::Value parseValue(const FieldSpec& f, const QString& text, const QString& fil
         if (s.size() > f.width)
             fail(file, row, QStringLiteral("text \"%1\" je delší než pole %2 (%3)").arg(s, f.name).arg(f.width));
         return xb::Value(s.leftJustified(f.width, QLatin1Char(' ')));
-    case 'M':
-        return xb::Value(s);
+    case 'M': return xb::Value(s);
     case 'N': {
         const auto d = xb::Decimal::parse(s);
         if (!d)
@@ -80,8 +79,7 @@ xb::Value parseValue(const FieldSpec& f, const QString& text, const QString& fil
             fail(file, row, QStringLiteral("\"%1\" není datum RRRR-MM-DD (pole %2)").arg(s, f.name));
         return xb::Value::date(d);
     }
-    default:
-        fail(file, row, QStringLiteral("pole %1 typu %2 nelze plnit z CSV").arg(f.name).arg(QLatin1Char(f.type)));
+    default: fail(file, row, QStringLiteral("pole %1 typu %2 nelze plnit z CSV").arg(f.name).arg(QLatin1Char(f.type)));
     }
 }
 
@@ -141,7 +139,8 @@ void build(const DataSetSpec& spec, const QString& sourceFolder, const QString& 
     const QDir out(targetFolder);
     const xb::CodePage* cp = xb::CodePage::forNumber(spec.codePage);
     if (!cp)
-        throw xb::Error(xb::err::NotSupported, QStringLiteral("Kódová stránka %1 není podporována.").arg(spec.codePage));
+        throw xb::Error(xb::err::NotSupported,
+                        QStringLiteral("Kódová stránka %1 není podporována.").arg(spec.codePage));
 
     // Every file we are about to write must be new.
     QStringList names;

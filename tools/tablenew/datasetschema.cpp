@@ -47,10 +47,7 @@ const FieldSpec* TableSpec::field(const QString& n) const
     return nullptr;
 }
 
-DataSetSpec parseSchema(const QString& path)
-{
-    return parseSchemaText(readText(path), path);
-}
+DataSetSpec parseSchema(const QString& path) { return parseSchemaText(readText(path), path); }
 
 DataSetSpec parseSchemaText(const QString& text, const QString& file)
 {
@@ -137,7 +134,10 @@ DataSetSpec parseSchemaText(const QString& text, const QString& file)
             case 'L': f.width = 1; break;
             case 'D': f.width = 8; break;
             case 'B': f.width = 8; break;
-            case 'Y': f.width = 8; f.decimals = 4; break;
+            case 'Y':
+                f.width = 8;
+                f.decimals = 4;
+                break;
             default: f.width = 4; break; // M, I
             }
             for (; k < w.size(); ++k) {
@@ -201,16 +201,12 @@ DataSetSpec parseSchemaText(const QString& text, const QString& file)
         if (t.free)
             for (const FieldSpec& f : t.fields)
                 if (f.type == 'M' || !f.defaultValue.isEmpty())
-                    fail(file, t.line, QStringLiteral("volná tabulka %1 nemá memo ani výchozí hodnoty")
-                                           .arg(t.name));
+                    fail(file, t.line, QStringLiteral("volná tabulka %1 nemá memo ani výchozí hodnoty").arg(t.name));
     }
     return spec;
 }
 
-CsvRows readCsv(const QString& path)
-{
-    return parseCsv(readText(path), path);
-}
+CsvRows readCsv(const QString& path) { return parseCsv(readText(path), path); }
 
 CsvRows parseCsv(const QString& text, const QString& file)
 {
@@ -270,9 +266,8 @@ CsvRows parseCsv(const QString& text, const QString& file)
         h = h.trimmed();
     for (int r = 0; r < records.size(); ++r)
         if (records[r].size() != out.header.size())
-            fail(file, r + 2, QStringLiteral("řádek má %1 hodnot, záhlaví %2")
-                                  .arg(records[r].size())
-                                  .arg(out.header.size()));
+            fail(file, r + 2,
+                 QStringLiteral("řádek má %1 hodnot, záhlaví %2").arg(records[r].size()).arg(out.header.size()));
     out.rows = std::move(records);
     return out;
 }

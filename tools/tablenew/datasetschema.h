@@ -15,13 +15,18 @@ struct FieldSpec
     char type = 'C';
     int width = 0;
     int decimals = 0;
-    bool sourced = false;   // a non-zero value in the rows must name its source
-    QString defaultValue;   // expression, "" = none
+    bool sourced = false; // a non-zero value in the rows must name its source
+    QString defaultValue; // expression, "" = none
 };
 
 struct TagSpec
 {
-    enum class Kind { Regular, Primary, Candidate };
+    enum class Kind
+    {
+        Regular,
+        Primary,
+        Candidate
+    };
     QString name;
     Kind kind = Kind::Regular;
     QString expression;
@@ -31,19 +36,19 @@ struct TagSpec
 struct TableSpec
 {
     QString name;
-    bool free = false;      // outside the container: no index, no memo
-    QString collation;      // of the character tags; "" = MACHINE
+    bool free = false; // outside the container: no index, no memo
+    QString collation; // of the character tags; "" = MACHINE
     QList<FieldSpec> fields;
     QList<TagSpec> tags;
-    QString rowsFile;       // relative to the schema's folder, "" = no rows
-    int line = 0;           // where the table starts, for messages
+    QString rowsFile; // relative to the schema's folder, "" = no rows
+    int line = 0;     // where the table starts, for messages
 
     const FieldSpec* field(const QString& name) const;
 };
 
 struct DataSetSpec
 {
-    QString database;       // container name without extension, "" = free tables only
+    QString database; // container name without extension, "" = free tables only
     int codePage = 1250;
     QList<TableSpec> tables;
 };

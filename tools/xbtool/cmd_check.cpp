@@ -79,8 +79,7 @@ void checkTag(xb::Table& table, xb::CdxTag& tag, QStringList& faults)
     }
     std::sort(want.begin(), want.end(), entryLess);
     if (tag.def().unique) // the first record of each key
-        want.erase(std::unique(want.begin(), want.end(),
-                               [](const auto& a, const auto& b) { return a.key == b.key; }),
+        want.erase(std::unique(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
                    want.end());
     faults << tag.verifyStructure();
     std::vector<xb::CdxEntry> have;
@@ -93,12 +92,16 @@ void checkTag(xb::Table& table, xb::CdxTag& tag, QStringList& faults)
     for (size_t i = 1; i < have.size(); ++i)
         if (!entryLess(have[i - 1], have[i])) {
             faults << QStringLiteral("Tag %1: klíče nejsou v pořadí (pozice %2, záznam %3).")
-                          .arg(name).arg(i).arg(have[i].recno);
+                          .arg(name)
+                          .arg(i)
+                          .arg(have[i].recno);
             break;
         }
     if (have.size() != want.size())
         faults << QStringLiteral("Tag %1: obsahuje %2 klíčů, tabulka jich dává %3.")
-                      .arg(name).arg(have.size()).arg(want.size());
+                      .arg(name)
+                      .arg(have.size())
+                      .arg(want.size());
     std::sort(have.begin(), have.end(), entryLess);
     const xb::KeySpec spec = table.keySpec(tag);
     int shown = 0;
@@ -108,11 +111,13 @@ void checkTag(xb::Table& table, xb::CdxTag& tag, QStringList& faults)
             ++a, ++b;
         } else if (b >= want.size() || (a < have.size() && entryLess(have[a], want[b]))) {
             faults << QStringLiteral("Tag %1: klíč %2 záznamu %3 neodpovídá tabulce.")
-                          .arg(name, xb::describeKey(have[a].key, spec)).arg(have[a].recno);
+                          .arg(name, xb::describeKey(have[a].key, spec))
+                          .arg(have[a].recno);
             ++a, ++shown;
         } else {
             faults << QStringLiteral("Tag %1: chybí klíč %2 záznamu %3.")
-                          .arg(name, xb::describeKey(want[b].key, spec)).arg(want[b].recno);
+                          .arg(name, xb::describeKey(want[b].key, spec))
+                          .arg(want[b].recno);
             ++b, ++shown;
         }
     }
@@ -134,7 +139,8 @@ int runCheck(const QStringList& args, QTextStream& out)
     if (xb::CdxIndex* ix = table->index()) {
         for (const auto& tag : ix->tags()) {
             if (!tag->isMaintainable()) {
-                faults << QStringLiteral("Tag %1: řazení %2 neumíme přepočítat.").arg(tag->name(), tag->def().collation);
+                faults
+                    << QStringLiteral("Tag %1: řazení %2 neumíme přepočítat.").arg(tag->name(), tag->def().collation);
                 continue;
             }
             try {

@@ -14,21 +14,11 @@ void jsonString(QTextStream& out, const QString& s)
     out << '"';
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '"':
-            out << "\\\"";
-            break;
-        case '\\':
-            out << "\\\\";
-            break;
-        case '\n':
-            out << "\\n";
-            break;
-        case '\r':
-            out << "\\r";
-            break;
-        case '\t':
-            out << "\\t";
-            break;
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\n': out << "\\n"; break;
+        case '\r': out << "\\r"; break;
+        case '\t': out << "\\t"; break;
         default:
             if (c.unicode() < 0x20)
                 out << QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -47,18 +37,10 @@ void jsonValue(QTextStream& out, const xb::Value& v)
         return;
     }
     switch (v.type()) {
-    case T::Null:
-        out << "null";
-        break;
-    case T::Character:
-        jsonString(out, v.toString());
-        break;
-    case T::Numeric:
-        out << v.toDecimal().toQString();
-        break;
-    case T::Integer:
-        out << v.toInt();
-        break;
+    case T::Null: out << "null"; break;
+    case T::Character: jsonString(out, v.toString()); break;
+    case T::Numeric: out << v.toDecimal().toQString(); break;
+    case T::Integer: out << v.toInt(); break;
     case T::Double:
         if (std::isfinite(v.toDouble())) {
             char buf[32];
@@ -67,23 +49,16 @@ void jsonValue(QTextStream& out, const xb::Value& v)
         } else
             jsonString(out, QString::number(v.toDouble()));
         break;
-    case T::Currency:
-        out << xb::Decimal::fromMantissa(v.toCurrency(), 4).toQString();
-        break;
-    case T::Date:
-        jsonString(out, v.toDate().isValid() ? v.toDate().toString(Qt::ISODate) : QString());
-        break;
+    case T::Currency: out << xb::Decimal::fromMantissa(v.toCurrency(), 4).toQString(); break;
+    case T::Date: jsonString(out, v.toDate().isValid() ? v.toDate().toString(Qt::ISODate) : QString()); break;
     case T::DateTime: {
         const xb::DateTime dt = v.toDateTime();
-        jsonString(out, dt.isEmpty() ? QString() : dt.toQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        jsonString(out,
+                   dt.isEmpty() ? QString() : dt.toQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         break;
     }
-    case T::Logical:
-        out << (v.toBool() ? "true" : "false");
-        break;
-    case T::Binary:
-        jsonString(out, QString::fromLatin1(v.toBinary().toBase64()));
-        break;
+    case T::Logical: out << (v.toBool() ? "true" : "false"); break;
+    case T::Binary: jsonString(out, QString::fromLatin1(v.toBinary().toBase64())); break;
     }
 }
 

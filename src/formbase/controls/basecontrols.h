@@ -60,7 +60,7 @@ protected:
 
 // Right-click forwarding for a widget class: the toolkit's context-menu event and RightClick
 // both pass the click to the container.
-#define MORVADEL_RIGHTCLICK_FORWARDING                                                                                \
+#define MORVADEL_RIGHTCLICK_FORWARDING                                                                                 \
 public:                                                                                                                \
     void RightClick(int row = -1, int column = -1) override                                                            \
     {                                                                                                                  \

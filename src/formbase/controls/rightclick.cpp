@@ -34,15 +34,9 @@ QPoint formCharCell(const QWidget* form, QPoint globalPos)
     return {local.y() / h, local.x() / w};
 }
 
-QPoint formCharCellAtPointer(const QWidget* control)
-{
-    return formCharCell(formWidgetOf(control), QCursor::pos());
-}
+QPoint formCharCellAtPointer(const QWidget* control) { return formCharCell(formWidgetOf(control), QCursor::pos()); }
 
-void setTakesRightClick(QWidget* container)
-{
-    container->setProperty(kTakesRightClick, true);
-}
+void setTakesRightClick(QWidget* container) { container->setProperty(kTakesRightClick, true); }
 
 void formRightClick(QWidget* form, int row, int column)
 {

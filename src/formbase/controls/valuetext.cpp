@@ -10,16 +10,11 @@ QString valueText(const xb::Value& value, const xb::SessionSettings* settings)
 {
     using T = xb::Value::Type;
     switch (value.type()) {
-    case T::Character:
-        return value.toString();
-    case T::Numeric:
-        return value.toDecimal().toQString();
-    case T::Integer:
-        return QString::number(value.toInt());
-    case T::Double:
-        return xb::Decimal::fromDouble(value.toDouble()).toQString();
-    case T::Currency:
-        return value.toDecimal().toQString();
+    case T::Character: return value.toString();
+    case T::Numeric: return value.toDecimal().toQString();
+    case T::Integer: return QString::number(value.toInt());
+    case T::Double: return xb::Decimal::fromDouble(value.toDouble()).toQString();
+    case T::Currency: return value.toDecimal().toQString();
     case T::Date: {
         const QDate d = value.toDate();
         if (!d.isValid())
@@ -33,11 +28,9 @@ QString valueText(const xb::Value& value, const xb::SessionSettings* settings)
         return settings ? settings->formatDateTime(dt.toQDateTime())
                         : dt.toQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
-    case T::Logical:
-        return value.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+    case T::Logical: return value.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
     case T::Binary:
-    case T::Null:
-        break;
+    case T::Null: break;
     }
     return QString();
 }
@@ -75,8 +68,7 @@ std::optional<xb::Value> valueFromText(const QString& text, const xb::Value& lik
     using T = xb::Value::Type;
     switch (like.type()) {
     case T::Null:
-    case T::Character:
-        return xb::Value(text);
+    case T::Character: return xb::Value(text);
     case T::Numeric:
     case T::Currency:
     case T::Double:
@@ -116,8 +108,7 @@ std::optional<xb::Value> valueFromText(const QString& text, const xb::Value& lik
             return xb::Value::logical(false);
         return std::nullopt;
     }
-    case T::Binary:
-        break;
+    case T::Binary: break;
     }
     return std::nullopt;
 }

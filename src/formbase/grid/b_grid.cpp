@@ -143,10 +143,7 @@ qint64 b_grid::currentRecord() const
     return c->recNo();
 }
 
-int b_grid::currentRowIndex() const
-{
-    return currentIndex().isValid() ? currentIndex().row() : -1;
-}
+int b_grid::currentRowIndex() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
 
 int b_grid::topRow() const { return verticalScrollBar()->value(); }
 
@@ -204,9 +201,7 @@ void b_grid::refreshRecord(qint64 recno)
 
 void b_grid::refresh()
 {
-    step("refresh", __LINE__, [&] {
-        m_model->setSource(session(), m_recordSource);
-    });
+    step("refresh", __LINE__, [&] { m_model->setSource(session(), m_recordSource); });
     followCursor();
     emit refreshed();
 }

@@ -171,9 +171,7 @@ void b_seekgrid::seekText(const QString& text)
     const xb::KeyType kt = c->table().keySpec(*tag).type;
     std::optional<xb::Value> key;
     switch (kt) {
-    case xb::KeyType::Character:
-        key = xb::Value(t);
-        break;
+    case xb::KeyType::Character: key = xb::Value(t); break;
     case xb::KeyType::Date:
         if (!t.isEmpty())
             key = xb::Value::date(firstDateFrom(t));
@@ -191,8 +189,7 @@ void b_seekgrid::seekText(const QString& text)
             key = xb::Value(*d);
         break;
     }
-    case xb::KeyType::Logical:
-        break;
+    case xb::KeyType::Logical: break;
     }
     if (!key)
         return;

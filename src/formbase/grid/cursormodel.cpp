@@ -74,10 +74,7 @@ void CursorModel::resolveColumns()
     }
 }
 
-int CursorModel::columnField(int i) const
-{
-    return i >= 0 && i < int(m_fields.size()) ? m_fields[size_t(i)] : -1;
-}
+int CursorModel::columnField(int i) const { return i >= 0 && i < int(m_fields.size()) ? m_fields[size_t(i)] : -1; }
 
 xb::Value::Type CursorModel::columnType(int i)
 {
@@ -200,8 +197,8 @@ void CursorModel::build()
 
     // What only the cursor knows (a filter, rows in its buffer or in a transaction) is listed
     // through the cursor; otherwise the table and its index answer by position.
-    const bool listed = !c->filter().isEmpty() || c->hasBufferedChanges() || t.hasPendingWrites() ||
-                        (!c->order().isEmpty() && !m_tag);
+    const bool listed =
+        !c->filter().isEmpty() || c->hasBufferedChanges() || t.hasPendingWrites() || (!c->order().isEmpty() && !m_tag);
     if (listed) {
         m_mode = Mode::Listed;
         m_listed = c->visibleRecords();
@@ -337,15 +334,9 @@ const xb::Row* CursorModel::rowValues(qint64 recno) const
     }
 }
 
-int CursorModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_count);
-}
+int CursorModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_count); }
 
-int CursorModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
+int CursorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const
 {

@@ -81,7 +81,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    enum class Mode { Empty, Ordered, Listed };
+    enum class Mode
+    {
+        Empty,
+        Ordered,
+        Listed
+    };
     void resolveColumns();
     void build();
     qint64 storedPosition(qint64 visible) const; // place in the tag (or record order) of a visible row
@@ -99,9 +104,9 @@ private:
     Mode m_mode = Mode::Empty;
     xb::CdxTag* m_tag = nullptr;
     bool m_descending = false;
-    qint64 m_stored = 0;             // keys in the tag, or records in record order
-    std::vector<qint64> m_hidden;    // sorted places (in stored order) of the rows not shown
-    std::vector<qint64> m_listed;    // Listed: the records in display order
+    qint64 m_stored = 0;          // keys in the tag, or records in record order
+    std::vector<qint64> m_hidden; // sorted places (in stored order) of the rows not shown
+    std::vector<qint64> m_listed; // Listed: the records in display order
     std::unordered_map<qint64, int> m_listedRow;
     qint64 m_count = 0;
 

@@ -34,8 +34,8 @@ struct flock makeLock(short type, qint64 start, qint64 length)
 [[noreturn]] void fail(const char* what)
 {
     const int e = errno;
-    throw Error(err::WriteFailed,
-                QStringLiteral("Zámek souboru se nepodařilo %1: %2").arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(e))));
+    throw Error(err::WriteFailed, QStringLiteral("Zámek souboru se nepodařilo %1: %2")
+                                      .arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(e))));
 }
 
 } // namespace
@@ -142,14 +142,8 @@ QString userName()
     return {};
 }
 
-QString machineName()
-{
-    return QSysInfo::machineHostName();
-}
+QString machineName() { return QSysInfo::machineHostName(); }
 
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 } // namespace xb::os
