@@ -137,7 +137,7 @@ void Database::Impl::load()
     for (int c = 0; isContainer && c < ColumnCount; ++c)
         isContainer = dbc->field(c).name == QLatin1String(columns[c]);
     if (!isContainer)
-        throw Error(err::CannotOpenDatabase, QStringLiteral("Soubor %1 není databáze.").arg(file));
+        throw Error(err::NotADatabase, QStringLiteral("Soubor %1 není databáze.").arg(file));
     for (qint64 r = 1; r <= n; ++r) {
         const Row row = dbc->read(r);
         if (row.deleted)
@@ -272,7 +272,7 @@ std::unique_ptr<Database> Database::open(const QString& dbcFile, Mode mode)
                             QStringLiteral("Databázi %1 používá jiný uživatel.").arg(fi.fileName()));
         }
         if (e.number() == err::NotATable)
-            throw Error(err::CannotOpenDatabase, QStringLiteral("Soubor %1 není databáze.").arg(dbcFile));
+            throw Error(err::NotADatabase, QStringLiteral("Soubor %1 není databáze.").arg(dbcFile));
         throw;
     }
     if (const CodePage* cp = CodePage::forNumber(db->d->dbc->codePage()))
@@ -281,7 +281,7 @@ std::unique_ptr<Database> Database::open(const QString& dbcFile, Mode mode)
         db->d->load();
     } catch (const Error& e) {
         if (e.number() == err::TableCorrupt)
-            throw Error(err::CannotOpenDatabase,
+            throw Error(err::NotADatabase,
                         QStringLiteral("Databáze %1 je poškozená: %2").arg(fi.fileName(), e.message()));
         throw;
     }

@@ -29,6 +29,7 @@ constexpr int FileInUseByAnother = 108;
 constexpr int RecordInUseByAnother = 109;
 constexpr int InvalidPath = 202;
 constexpr int CannotOpenDatabase = 1569; // database container in use / cannot be opened
+constexpr int NotADatabase = 1552;       // file is not a database container, or a damaged one
 constexpr int UniquenessViolated = 1884;
 constexpr int FieldRuleViolated = 1582;
 constexpr int RecordRuleViolated = 1583;

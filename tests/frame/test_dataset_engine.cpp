@@ -46,6 +46,7 @@ const Box kNotOpened{"Nepodařilo se otevřít databázový soubor: {D}MORVADEL.
                      Icon::Stop};
 const Box kDenied{"K databázi byl odepřen přístup, program bude ukončen!", "Výstraha", Icon::Warning};
 const Box kMemoMissing{"Chyba:   41 *", "Objevila se chyba", Icon::Stop};
+const Box kNotADatabase{"Chyba: 1552 *", "Objevila se chyba", Icon::Stop};
 
 // Holds a container exclusively in another process for as long as it lives.
 class Holder
@@ -150,8 +151,8 @@ TEST_F(DataSetEngineTest, OpeningTheContainer)
         {"fresh folder, the empty data set", [](const QString&) {}, {Answer::Yes}, {}, true},
         {"a container that is not a table",
          [](const QString& d) { writeFile(d + "MORVADEL.DBC", "poškozený"); },
-         {},
-         {kHeld, kNotOpened},
+         {Answer::Ignore},
+         {kNotADatabase, kNotOpened},
          false},
         {"a container without its memo file",
          [](const QString& d) {

@@ -494,7 +494,7 @@ TEST(Database, OpenFailures)
     junk.open(QIODevice::WriteOnly);
     junk.write("not a container");
     junk.close();
-    EXPECT_EQ(errorOf([&] { Database::open(dir.filePath("JUNK.DBC")); }), err::CannotOpenDatabase);
+    EXPECT_EQ(errorOf([&] { Database::open(dir.filePath("JUNK.DBC")); }), err::NotADatabase);
     // Found regardless of letter case; held exclusively it cannot be opened again.
     {
         auto db = Database::create(dir.filePath("Data.DBC"), 1250);
@@ -512,5 +512,5 @@ TEST(Database, AnOrdinaryTableIsNoContainer)
 {
     QTemporaryDir dir;
     DbfTable::create(dir.filePath("FAKE.DBC"), {FieldDef::make("OBJECTID", 'I'), FieldDef::make("NAME", 'C', 10)}, {});
-    EXPECT_EQ(errorOf([&] { Database::open(dir.filePath("FAKE.DBC")); }), err::CannotOpenDatabase);
+    EXPECT_EQ(errorOf([&] { Database::open(dir.filePath("FAKE.DBC")); }), err::NotADatabase);
 }
