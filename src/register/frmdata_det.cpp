@@ -666,7 +666,11 @@ bool frmDetail_Det::eventFilter(QObject* watched, QEvent* e)
     return bdetailform::eventFilter(watched, e);
 }
 
-void frmDetail_Det::rentLeft()
+void frmDetail_Det::rentLeft() { recomputeAfterLeaving(&FlatRecompute::rentLeft); }
+
+void frmDetail_Det::areaLeft() { recomputeAfterLeaving(&FlatRecompute::areaLeft); }
+
+void frmDetail_Det::recomputeAfterLeaving(bool (FlatRecompute::*rule)(FlatRent&))
 {
     // The typed value was refused (the flat is locked by another user): nothing to recompute.
     if (iserror)
@@ -675,21 +679,7 @@ void frmDetail_Det::rentLeft()
     if (mainCursor().eof() || mainCursor().bof())
         return;
     FlatRent f = readRent();
-    if (m_vypocet->rentLeft(f)) {
-        writeRent(f, false);
-        refreshform();
-    }
-}
-
-void frmDetail_Det::areaLeft()
-{
-    if (iserror)
-        return;
-    session().select(kData);
-    if (mainCursor().eof() || mainCursor().bof())
-        return;
-    FlatRent f = readRent();
-    if (m_vypocet->areaLeft(f)) {
+    if (((*m_vypocet).*rule)(f)) {
         writeRent(f, false);
         refreshform();
     }

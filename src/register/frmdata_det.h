@@ -50,6 +50,7 @@ public:
     // The recompute steps, as the controls call them.
     void rentLeft();
     void areaLeft();
+    void recomputeAfterLeaving(bool (FlatRecompute::*rule)(FlatRent&));
     void prepocti();
     void prepocti_kvalitu();
 
