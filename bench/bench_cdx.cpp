@@ -1,10 +1,10 @@
 // CDX index speed: a seek by a character tag in an index of 1,000,000 keys, and rebuilding 8 tags
 // of a 1,000,000-row table (reading every row, building every key, sorting and writing the trees).
-#include "xbase/cdxindex.h"
-#include "xbase/codepage.h"
-#include "xbase/collation.h"
-#include "xbase/dbftable.h"
-#include "xbase/field.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/codepage.h"
+#include "xbase/cdx/collation.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/dbf/field.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // A buffered edit of one field and its save under a record lock (the record-edit protocol), and
 // appending rows to a table with eight tags.
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/dbftable.h"
-#include "xbase/table.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/session/table.h"
 
 #include <QTemporaryDir>
 

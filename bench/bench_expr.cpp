@@ -1,8 +1,8 @@
 // A compiled filter against the same condition written by hand in C++, over 1,000,000 rows in
 // memory and over a real table; the "ratio" counter is hand-written time / compiled time.
-#include "xbase/dbftable.h"
-#include "xbase/expr.h"
-#include "xbase/recordcontext.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/expr/expr.h"
+#include "xbase/expr/recordcontext.h"
 
 #include <QTemporaryDir>
 #include <array>

@@ -3,8 +3,8 @@
 #include "../tests/formbase/gridfixture.h"
 
 #include "formbase/grid/cursormodel.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

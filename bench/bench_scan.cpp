@@ -2,7 +2,7 @@
 // every record. The table is made once in a temporary folder (MORVADEL_SCAN_ROWS rows, default
 // 1,000,000), or taken from MORVADEL_SCAN_TABLE. `bench_scan --make-table PATH [ROWS]` only
 // writes the table (bench/scan_compare.sh uses it to time other readers on the same file).
-#include "xbase/dbftable.h"
+#include "xbase/dbf/dbftable.h"
 
 #include <QCoreApplication>
 #include <QFile>

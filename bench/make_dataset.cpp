@@ -4,10 +4,10 @@
 // The rows are the same at every run, so timings of different builds compare.
 #include "datasetbuilder.h"
 
-#include "xbase/database.h"
-#include "xbase/decimal.h"
+#include "xbase/dbc/database.h"
+#include "xbase/dbf/decimal.h"
 #include "xbase/error.h"
-#include "xbase/table.h"
+#include "xbase/session/table.h"
 
 #include <QCoreApplication>
 #include <QDate>

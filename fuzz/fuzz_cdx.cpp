@@ -1,6 +1,6 @@
 // Fuzzes the compound index reader: the input is written as a CDX file, opened, and every tag is
 // checked, walked both ways, sought and counted. Only xb::Error may come out.
-#include "xbase/cdxindex.h"
+#include "xbase/cdx/cdxindex.h"
 #include "xbase/error.h"
 
 #include <QByteArray>

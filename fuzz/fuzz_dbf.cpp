@@ -1,6 +1,6 @@
 // Fuzzes the table reader: the input is written as a table (and, after a 0xFF 0xFE 0xFD 0xFC
 // marker, as its memo file), opened, and every field of every record decoded.
-#include "xbase/dbftable.h"
+#include "xbase/dbf/dbftable.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Fuzzes the expression compiler and evaluator: the input is compiled against a row of fields of
 // every type and evaluated; then it must come back unchanged through its literal.
 #include "../tests/xbase/exprtestcontext.h"
-#include "xbase/expr.h"
+#include "xbase/expr/expr.h"
 
 #include <cstdint>
 #include <cstdlib>

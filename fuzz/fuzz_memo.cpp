@@ -1,6 +1,6 @@
 // Fuzzes the memo reader: the input is an FPT (first byte even) or a DBT (odd), read at the
 // blocks the next four bytes name and at every block of the file.
-#include "xbase/memofile.h"
+#include "xbase/dbf/memofile.h"
 
 #include "xbase/error.h"
 

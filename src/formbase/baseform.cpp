@@ -7,9 +7,9 @@
 #include "frame/mainmenu.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
-#include "xbase/database.h"
+#include "xbase/dbc/database.h"
 #include "xbase/os/os.h"
-#include "xbase/transaction.h"
+#include "xbase/session/transaction.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -10,9 +10,9 @@
 
 #include "errorguard.h"
 #include "frame/tasks.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/value.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/dbf/value.h"
 
 #include <QDialog>
 #include <QPoint>

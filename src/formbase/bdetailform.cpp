@@ -3,7 +3,7 @@
 #include "bnavigationform.h"
 #include "controls/anchoring.h"
 
-#include "xbase/cursor.h"
+#include "xbase/session/cursor.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>

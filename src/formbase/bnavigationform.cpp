@@ -7,7 +7,7 @@
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
 #include "frame/tasks.h"
-#include "xbase/cursor.h"
+#include "xbase/session/cursor.h"
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>

@@ -7,7 +7,7 @@
 #include "mainmenu.h"
 #include "mainwindow.h"
 
-#include "xbase/decimal.h"
+#include "xbase/dbf/decimal.h"
 
 #include <QCoreApplication>
 #include <QDir>

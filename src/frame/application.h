@@ -4,7 +4,7 @@
 #pragma once
 
 #include "xbase/error.h"
-#include "xbase/value.h"
+#include "xbase/dbf/value.h"
 
 #include "messages.h"
 

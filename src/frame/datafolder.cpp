@@ -6,7 +6,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 
-#include "xbase/filename.h"
+#include "xbase/os/filename.h"
 
 #include <QDir>
 #include <QFile>

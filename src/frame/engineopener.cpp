@@ -1,8 +1,8 @@
 #include "engineopener.h"
 
-#include "xbase/cursor.h"
-#include "xbase/database.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/dbc/database.h"
+#include "xbase/session/datasession.h"
 
 namespace frame {
 

@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "xbase/codepage.h"
+#include "xbase/dbf/codepage.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -4,7 +4,7 @@
 #include "datafolder.h"
 #include "messages.h"
 
-#include "xbase/datasession.h"
+#include "xbase/session/datasession.h"
 #include "xbase/error.h"
 
 #include <QFileInfo>

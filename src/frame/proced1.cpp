@@ -2,11 +2,11 @@
 
 #include "messages.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 #include "xbase/error.h"
-#include "xbase/field.h"
-#include "xbase/query.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/query.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // except the private folder of temporary files and the counter behind PracFileName.
 #pragma once
 
-#include "xbase/decimal.h"
+#include "xbase/dbf/decimal.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include "mainwindow.h"
 #include "messages.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 #include "xbase/error.h"
 
 #include <QWidget>

@@ -6,7 +6,7 @@
 // rounding is settled by comparing integers, never by trusting a floating-point value near a half.
 #pragma once
 
-#include "xbase/decimal.h"
+#include "xbase/dbf/decimal.h"
 
 #include <QString>
 

@@ -14,7 +14,7 @@
 
 #include "cls_vypocet.h"
 
-#include "xbase/decimal.h"
+#include "xbase/dbf/decimal.h"
 
 #include <QString>
 #include <functional>

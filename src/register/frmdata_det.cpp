@@ -5,10 +5,10 @@
 #include "frame/application.h"
 #include "frame/datafolder.h"
 #include "frame/messages.h"
-#include "xbase/cursor.h"
-#include "xbase/expr.h"
-#include "xbase/field.h"
-#include "xbase/query.h"
+#include "xbase/session/cursor.h"
+#include "xbase/expr/expr.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/query.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

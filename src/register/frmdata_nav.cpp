@@ -1,8 +1,8 @@
 #include "frmdata_nav.h"
 
 #include "formbase/grid/b_grid.h"
-#include "xbase/cursor.h"
-#include "xbase/expr.h"
+#include "xbase/session/cursor.h"
+#include "xbase/expr/expr.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

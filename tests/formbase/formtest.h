@@ -7,10 +7,10 @@
 #include "formbase/beditform.h"
 #include "frame/application.h"
 #include "frame/mainwindow.h"
-#include "xbase/database.h"
-#include "xbase/dbftable.h"
-#include "xbase/field.h"
-#include "xbase/table.h"
+#include "xbase/dbc/database.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/table.h"
 
 #include <QApplication>
 #include <QDir>

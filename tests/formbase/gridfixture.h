@@ -4,10 +4,10 @@
 #pragma once
 
 #include "formbase/grid/cursormodel.h"
-#include "xbase/dbftable.h"
-#include "xbase/field.h"
-#include "xbase/table.h"
-#include "xbase/value.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/table.h"
+#include "xbase/dbf/value.h"
 
 #include <QApplication>
 #include <QDate>

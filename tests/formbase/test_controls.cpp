@@ -7,8 +7,8 @@
 #include "formbase/grid/b_grid.h"
 #include "formbase/grid/b_seekgrid.h"
 #include "frame/messages.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "formtest.h"
 
 #include "frame/messages.h"
-#include "xbase/cursor.h"
+#include "xbase/session/cursor.h"
 #include "xbase/os/os.h"
 
 #include <QProcess>

@@ -4,7 +4,7 @@
 
 #include "../frame/fakeopener.h"
 #include "frame/messages.h"
-#include "xbase/transaction.h"
+#include "xbase/session/transaction.h"
 
 #include <QMdiArea>
 #include <QTimer>

@@ -6,8 +6,8 @@
 #include "frame/application.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 
 #include "formbase/controls/basecontrols.h"
 #include "formbase/grid/b_seekgrid.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 // Another user of a data set for the frame's tests: opens a database container exclusively,
 // answers "READY" (or "ERR <number>") and holds it until its input ends.
-#include "xbase/database.h"
+#include "xbase/dbc/database.h"
 #include "xbase/error.h"
 
 #include <QCoreApplication>

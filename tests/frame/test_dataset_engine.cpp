@@ -7,9 +7,9 @@
 
 #include "datasetbuilder.h"
 #include "frametest.h"
-#include "xbase/cursor.h"
-#include "xbase/database.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/dbc/database.h"
+#include "xbase/session/datasession.h"
 
 #include <QCloseEvent>
 #include <QProcess>

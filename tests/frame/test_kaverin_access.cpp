@@ -4,8 +4,8 @@
 #include "frame/messages.h"
 
 #include "kaverinfolder.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QDir>
 #include <QFile>

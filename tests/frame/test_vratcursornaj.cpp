@@ -4,10 +4,10 @@
 #include "frame/proced1.h"
 
 #include "datasetbuilder.h"
-#include "xbase/cursor.h"
-#include "xbase/database.h"
-#include "xbase/datasession.h"
-#include "xbase/field.h"
+#include "xbase/session/cursor.h"
+#include "xbase/dbc/database.h"
+#include "xbase/session/datasession.h"
+#include "xbase/dbf/field.h"
 
 #include <QDate>
 #include <QTemporaryDir>

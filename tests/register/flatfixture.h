@@ -5,10 +5,10 @@
 // set to look at by hand.
 #pragma once
 
-#include "xbase/dbftable.h"
-#include "xbase/decimal.h"
-#include "xbase/table.h"
-#include "xbase/value.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/dbf/decimal.h"
+#include "xbase/session/table.h"
+#include "xbase/dbf/value.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -13,7 +13,7 @@
 #include "register/frmdata_det.h"
 #include "register/frmdata_nav.h"
 #include "register/registerforms.h"
-#include "xbase/cursor.h"
+#include "xbase/session/cursor.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // the engine's own table layer and expression evaluator.
 #pragma once
 
-#include "xbase/indexkey.h"
+#include "xbase/cdx/indexkey.h"
 
 #include <QByteArray>
 #include <QDate>

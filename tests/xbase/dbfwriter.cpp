@@ -6,7 +6,7 @@
 // The last field item holds flag letters: N nullable, B binary, A autoincrement. Values: null,
 // text for C V M, decimal text for N F Y, integers for I, numbers for B, "YYYY-MM-DD" for D,
 // "YYYY-MM-DDTHH:MM:SS.zzz" for T ("" empty), true/false for L, base64 text for G P W Q.
-#include "xbase/dbftable.h"
+#include "xbase/dbf/dbftable.h"
 
 #include <QCoreApplication>
 #include <QFile>

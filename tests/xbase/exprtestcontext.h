@@ -2,7 +2,7 @@
 // aliases), variables, a record number and a deletion mark.
 #pragma once
 
-#include "xbase/exprcontext.h"
+#include "xbase/expr/exprcontext.h"
 
 #include <QString>
 #include <vector>

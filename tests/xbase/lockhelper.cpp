@@ -1,10 +1,10 @@
 // A second user for the locking tests: opens a table in a data session of its own and obeys one
 // command per line on stdin, answering one line on stdout ("OK [value]" or "ERR <number>").
 //   rlock N | unlock N | flock | unlockall | append TEXT | count | read N FIELD | write N FIELD TEXT | quit
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 #include "xbase/error.h"
-#include "xbase/table.h"
+#include "xbase/session/table.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -2,13 +2,13 @@
 // table with several tags (character under CZECH and MACHINE, numeric, date, descending,
 // candidate, FOR): afterwards, and at checkpoints in between, every tag holds exactly the keys a
 // full recompute from the records gives, also after the files are closed and opened again.
-#include "xbase/cdxindex.h"
-#include "xbase/codepage.h"
-#include "xbase/collation.h"
-#include "xbase/dbftable.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/codepage.h"
+#include "xbase/cdx/collation.h"
+#include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
-#include "xbase/field.h"
-#include "xbase/table.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/table.h"
 
 #include <QFile>
 #include <QTemporaryDir>

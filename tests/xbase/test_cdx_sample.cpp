@@ -2,7 +2,7 @@
 // answers positions, and finds every record of its table by seek with the key computed from the
 // row; the two damaged files show their faults.
 #include "cdxtestutil.h"
-#include "xbase/cdxindex.h"
+#include "xbase/cdx/cdxindex.h"
 #include "xbase/error.h"
 
 #include <gtest/gtest.h>

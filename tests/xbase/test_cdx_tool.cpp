@@ -2,8 +2,8 @@
 // index we damage ourselves.
 #include "cdxtestutil.h"
 
-#include "xbase/dbftable.h"
-#include "xbase/table.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/session/table.h"
 
 #include <QDir>
 #include <QFile>

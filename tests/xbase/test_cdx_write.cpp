@@ -1,9 +1,9 @@
 // Writing CDX trees: random inserts and deletes against a model, across flushes and reopening,
 // bulk builds, and the runtime's own page layout.
 #include "cdxtestutil.h"
-#include "xbase/cdxindex.h"
-#include "xbase/codepage.h"
-#include "xbase/collation.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/codepage.h"
+#include "xbase/cdx/collation.h"
 #include "xbase/error.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Code page tables: every byte survives decode and encode, the Czech letters sit where the
 // published tables put them, and the pages Qt knows agree with Qt's own converters.
-#include "xbase/codepage.h"
+#include "xbase/dbf/codepage.h"
 
 #include <QStringDecoder>
 #include <gtest/gtest.h>

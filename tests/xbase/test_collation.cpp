@@ -1,8 +1,8 @@
 // Index key encodings and the CZECH collation.
-#include "xbase/cdxindex.h"
-#include "xbase/codepage.h"
-#include "xbase/collation.h"
-#include "xbase/indexkey.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/codepage.h"
+#include "xbase/cdx/collation.h"
+#include "xbase/cdx/indexkey.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // cursors and buffering within one session.
 #include "test_session_util.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/transaction.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/transaction.h"
 
 #include <gtest/gtest.h>
 

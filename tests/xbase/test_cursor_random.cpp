@@ -2,9 +2,9 @@
 // afterwards every tag equals a full recompute of its keys and every row equals the model.
 #include "test_session_util.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/transaction.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/transaction.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // gives (the two damaged index files excepted), and cursors walk and seek in every order.
 #include "test_session_util.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QDir>
 

@@ -1,12 +1,12 @@
 // The database container: reading one the runtime wrote, writing our own and reading it back, and
 // the defaults and rules it hangs on its member tables.
-#include "xbase/cdxindex.h"
-#include "xbase/database.h"
-#include "xbase/dbcrules.h"
-#include "xbase/dbftable.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbc/database.h"
+#include "xbase/dbc/dbcrules.h"
+#include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
-#include "xbase/field.h"
-#include "xbase/table.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/table.h"
 
 #include <QDir>
 #include <QFile>

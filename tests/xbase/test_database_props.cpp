@@ -1,7 +1,7 @@
 // The property blob of container objects and the row id function.
-#include "xbase/dbcprops.h"
+#include "xbase/dbc/dbcprops.h"
 #include "xbase/error.h"
-#include "xbase/newidcx.h"
+#include "xbase/dbc/newidcx.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

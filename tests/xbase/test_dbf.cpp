@@ -1,7 +1,7 @@
 // DbfTable: the runtime's own sample files, tables we write read back, the header kept true, pack,
 // zap, shared appends and bad input.
-#include "xbase/dbftable.h"
-#include "xbase/filename.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/os/filename.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Inputs the fuzzers found or kept (tests/xbase/data/fuzz): tables named dbf_*, memo files named
 // memo_*, index files named cdx_*. Each goes through the readers the fuzzers drive; only xb::Error
 // may come out.
-#include "xbase/cdxindex.h"
-#include "xbase/dbftable.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/dbftable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "xbase/decimal.h"
+#include "xbase/dbf/decimal.h"
 #include "xbase/error.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "exprtestcontext.h"
-#include "xbase/collation.h"
-#include "xbase/expr.h"
+#include "xbase/cdx/collation.h"
+#include "xbase/expr/expr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "exprtestcontext.h"
-#include "xbase/expr.h"
+#include "xbase/expr/expr.h"
 
 #include <gtest/gtest.h>
 

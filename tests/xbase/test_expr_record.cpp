@@ -1,6 +1,6 @@
-#include "xbase/dbftable.h"
-#include "xbase/expr.h"
-#include "xbase/recordcontext.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/expr/expr.h"
+#include "xbase/expr/recordcontext.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,8 +71,8 @@ TEST(RecordContext, KeysAndConditionsOverTableRecords)
     EXPECT_THROW(Expr::compile("nosuch", ctx), xb::Error);
 }
 
-#include "xbase/cdxindex.h"
-#include "xbase/database.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbc/database.h"
 
 #include <QDir>
 

@@ -1,12 +1,12 @@
 // Locks between processes, between sessions of one process, and what each sees of the other's
 // writes. The second process is tests/xbase/lockhelper.
 #include "test_session_util.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/dbftable.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/os/os.h"
-#include "xbase/table.h"
+#include "xbase/session/table.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // FPT memo files: blocks, next free block, rewrites in place or appended, other writers' appends.
 #include "xbase/error.h"
-#include "xbase/memofile.h"
+#include "xbase/dbf/memofile.h"
 
 #include <QFile>
 #include <QFileInfo>

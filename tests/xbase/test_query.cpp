@@ -1,9 +1,9 @@
 // The query builder: joins, conditions, groups, distinct rows and order into a temporary cursor.
 #include "test_session_util.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/query.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/query.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // (two users) on one table.
 #include "test_session_util.h"
 
-#include "xbase/cursor.h"
-#include "xbase/database.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/dbc/database.h"
+#include "xbase/session/datasession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Small tables for the session, cursor, transaction and query tests, written through our engine.
 #pragma once
 
-#include "xbase/cdxindex.h"
-#include "xbase/dbftable.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
-#include "xbase/table.h"
+#include "xbase/session/table.h"
 
 #include <QDir>
 #include <QFile>

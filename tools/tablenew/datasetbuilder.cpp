@@ -1,11 +1,11 @@
 #include "datasetbuilder.h"
 
-#include "xbase/database.h"
-#include "xbase/dbftable.h"
-#include "xbase/decimal.h"
+#include "xbase/dbc/database.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/dbf/decimal.h"
 #include "xbase/error.h"
-#include "xbase/field.h"
-#include "xbase/table.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/table.h"
 
 #include <QDir>
 #include <QFileInfo>

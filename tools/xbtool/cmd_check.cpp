@@ -3,11 +3,11 @@
 // or prints "OK".
 #include "commands.h"
 
-#include "xbase/cdxindex.h"
-#include "xbase/dbftable.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
-#include "xbase/memofile.h"
-#include "xbase/table.h"
+#include "xbase/dbf/memofile.h"
+#include "xbase/session/table.h"
 
 #include <QFileInfo>
 #include <algorithm>

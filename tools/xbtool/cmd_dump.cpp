@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include "xbase/dbftable.h"
+#include "xbase/dbf/dbftable.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "xbase/dbftable.h"
-#include "xbase/filename.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/os/filename.h"
 
 #include <QFileInfo>
 

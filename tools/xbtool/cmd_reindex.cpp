@@ -2,8 +2,8 @@
 // definition (the table is opened exclusively).
 #include "commands.h"
 
-#include "xbase/cdxindex.h"
-#include "xbase/table.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/session/table.h"
 
 namespace xbtool {
 

@@ -1,6 +1,6 @@
 #include "valuetext.h"
 
-#include "xbase/datasession.h"
+#include "xbase/session/datasession.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // again. Dates follow the session's format (day.month.year with century).
 #pragma once
 
-#include "xbase/value.h"
+#include "xbase/dbf/value.h"
 
 #include <QString>
 #include <optional>

@@ -4,8 +4,8 @@
 
 #include "frame/application.h"
 #include "frame/messages.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 #include "xbase/error.h"
 
 #include <QContextMenuEvent>

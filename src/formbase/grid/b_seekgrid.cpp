@@ -2,9 +2,9 @@
 
 #include "formbase/controls/screenlock.h"
 
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/indexkey.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/cdx/indexkey.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,11 +2,11 @@
 
 #include "formbase/controls/valuetext.h"
 
-#include "xbase/cdxindex.h"
-#include "xbase/cursor.h"
-#include "xbase/datasession.h"
-#include "xbase/dbftable.h"
-#include "xbase/field.h"
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/dbf/field.h"
 
 #include <QFont>
 #include <algorithm>

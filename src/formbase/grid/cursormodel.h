@@ -7,8 +7,8 @@
 // once per reload through the cursor instead.
 #pragma once
 
-#include "xbase/table.h"
-#include "xbase/value.h"
+#include "xbase/session/table.h"
+#include "xbase/dbf/value.h"
 
 #include <QAbstractTableModel>
 #include <QString>

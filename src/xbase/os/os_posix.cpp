@@ -1,9 +1,9 @@
 // Linux implementation of the OS interface. Locks are open-file-description locks (F_OFD_SETLK):
 // classic POSIX record locks belong to the process and vanish when any descriptor of the file is
 // closed, which would let one cursor's close drop another session's locks.
-#include "os.h"
+#include "xbase/os/os.h"
 
-#include "../error.h"
+#include "xbase/error.h"
 
 #include <QSysInfo>
 

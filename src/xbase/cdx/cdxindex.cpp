@@ -1,0 +1,614 @@
+// The CDX file: header, tag directory, tag headers, page I/O, flush, refresh, rebuild, undo.
+// Layout in cdxindex.h.
+#include "xbase/cdx/cdxindex.h"
+
+#include "xbase/cdx/cdxnode.h"
+#include "xbase/error.h"
+#include "xbase/os/os.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace xb {
+
+using namespace cdxcodec;
+
+namespace {
+
+constexpr int HeaderSize = 1024;
+constexpr int DirectoryKeyLen = 10;
+constexpr quint8 OptUnique = 0x01, OptNullable = 0x02, OptCandidate = 0x04, OptFor = 0x08;
+constexpr quint8 OptCompactCompound = 0x60, OptStructural = 0x80;
+
+quint32 le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+quint16 le16(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return quint16(u[0] | u[1] << 8);
+}
+quint32 be32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return quint32(u[3]) | quint32(u[2]) << 8 | quint32(u[1]) << 16 | quint32(u[0]) << 24;
+}
+void putLe32(char* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (8 * i));
+}
+void putLe16(char* p, quint16 v)
+{
+    p[0] = char(v);
+    p[1] = char(v >> 8);
+}
+void putBe32(char* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[3 - i] = char(v >> (8 * i));
+}
+
+QByteArray directoryKey(const QString& name)
+{
+    QByteArray k = name.toUpper().toLatin1().left(DirectoryKeyLen);
+    k.append(DirectoryKeyLen - int(k.size()), ' ');
+    return k;
+}
+
+[[noreturn]] void notAnIndex(const QString& path, const QString& why)
+{
+    throw Error(err::CorruptIndex, QStringLiteral("Soubor %1 není platný indexový soubor (%2).").arg(path, why));
+}
+
+} // namespace
+
+// --- CdxTag basics ------------------------------------------------------------------------------
+
+CdxTag::CdxTag(CdxIndex* index, CdxTagDef def, quint32 headerOffset)
+    : m_index(index), m_def(std::move(def)), m_header(headerOffset)
+{
+    const bool machine = m_def.collation.isEmpty() || m_def.collation == QLatin1String("MACHINE");
+    m_pad = machine ? ' ' : '\0';
+}
+
+void CdxTag::setKeyType(KeyType type)
+{
+    m_keyType = type;
+    m_keyTypeKnown = true;
+    const Collation* c = Collation::find(m_def.collation, m_index->m_codePage);
+    const bool machine = c ? c->isMachine() : false;
+    const char pad = (type == KeyType::Character && machine) ? ' ' : '\0';
+    if (pad != m_pad) {
+        m_pad = pad;
+        if (!m_changed)
+            dropCache();
+    }
+}
+
+KeySpec CdxTag::keySpec() const
+{
+    KeySpec s;
+    s.type = m_keyType;
+    s.length = m_def.keyLength;
+    s.nullable = m_def.nullable;
+    s.collation = Collation::find(m_def.collation, m_index->m_codePage);
+    return s;
+}
+
+bool CdxTag::isMaintainable() const { return Collation::find(m_def.collation, m_index->m_codePage) != nullptr; }
+
+// --- CdxIndex -----------------------------------------------------------------------------------
+
+CdxIndex::~CdxIndex() = default;
+
+std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path, int codePage, Mode mode)
+{
+    std::unique_ptr<CdxIndex> ix(new CdxIndex);
+    ix->m_path = path;
+    ix->m_codePage = codePage;
+    ix->m_mode = mode;
+    ix->m_file.setFileName(path);
+    if (!QFileInfo::exists(path))
+        throw Error(err::FileNotFound, QStringLiteral("Soubor %1 neexistuje.").arg(path));
+    if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) |
+                         QIODevice::Unbuffered | QIODevice::ExistingOnly))
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Soubor %1 nelze otevřít: %2").arg(path, ix->m_file.errorString()));
+    ix->m_fileSize = ix->m_file.size();
+    if (ix->m_fileSize < HeaderSize + CdxPage)
+        notAnIndex(path, QStringLiteral("příliš krátký"));
+    ix->readDirectory();
+    return ix;
+}
+
+std::unique_ptr<CdxIndex> CdxIndex::create(const QString& path, int codePage)
+{
+    std::unique_ptr<CdxIndex> ix(new CdxIndex);
+    ix->m_path = path;
+    ix->m_codePage = codePage;
+    ix->m_mode = Mode::ReadWrite;
+    ix->m_file.setFileName(path);
+    if (!ix->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, ix->m_file.errorString()));
+    ix->rewrite({}, {}, {});
+    return ix;
+}
+
+void CdxIndex::requireWritable() const
+{
+    if (m_mode != Mode::ReadWrite)
+        throw Error(err::TableReadOnly, QStringLiteral("Index %1 je otevřen jen pro čtení.").arg(m_path));
+}
+
+void CdxIndex::requireMaintainable() const
+{
+    for (const auto& t : m_tags)
+        if (!t->isMaintainable())
+            throw Error(err::TableReadOnly,
+                        QStringLiteral("Tabulku nelze měnit: tag %1 indexu %2 používá řazení %3, které program neumí "
+                                       "pro kódovou stránku %4 udržovat.")
+                            .arg(t->name(), QFileInfo(m_path).fileName(), t->def().collation)
+                            .arg(m_codePage));
+}
+
+CdxTag* CdxIndex::tag(const QString& name) const
+{
+    for (const auto& t : m_tags)
+        if (t->name().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return t.get();
+    return nullptr;
+}
+
+QStringList CdxIndex::tagNames() const
+{
+    QStringList out;
+    for (const auto& t : m_tags)
+        out << t->name();
+    return out;
+}
+
+// Pages go through pread/pwrite on the descriptor: no seek per page, and one system call each.
+QByteArray CdxIndex::readBytes(quint32 offset, int length)
+{
+    QByteArray b(length, Qt::Uninitialized);
+    if (os::readUpTo(m_file.handle(), offset, b.data(), length) != length)
+        throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor %1 je zkrácen.").arg(m_path));
+    return b;
+}
+
+void CdxIndex::writeBytes(quint32 offset, const QByteArray& bytes)
+{
+    if (m_undoOn) {
+        for (quint32 page = offset / CdxPage * CdxPage; page < offset + bytes.size(); page += CdxPage) {
+            if (qint64(page) >= m_undoSize || m_undoPages.count(page))
+                continue;
+            QByteArray before(CdxPage, Qt::Uninitialized);
+            before.resize(os::readUpTo(m_file.handle(), page, before.data(), CdxPage));
+            m_undoPages.emplace(page, std::move(before));
+        }
+    }
+    try {
+        os::writeAt(m_file.handle(), offset, bytes);
+    } catch (const Error&) {
+        throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
+    }
+}
+
+quint32 CdxIndex::allocatePage()
+{
+    if (!m_freePages.empty()) {
+        const quint32 p = m_freePages.back();
+        m_freePages.pop_back();
+        return p;
+    }
+    const qint64 at = (m_fileSize + CdxPage - 1) / CdxPage * CdxPage;
+    m_fileSize = at + CdxPage;
+    return quint32(at);
+}
+
+quint32 CdxIndex::allocateRun(int pages)
+{
+    const qint64 at = (m_fileSize + CdxPage - 1) / CdxPage * CdxPage;
+    m_fileSize = at + qint64(pages) * CdxPage;
+    return quint32(at);
+}
+
+void CdxIndex::freePage(quint32 offset) { m_freePages.push_back(offset); }
+
+std::unique_ptr<CdxTag> CdxIndex::readTagHeader(const QString& name, quint32 offset)
+{
+    if (offset % CdxPage != 0 || qint64(offset) + HeaderSize > m_fileSize)
+        notAnIndex(m_path, QStringLiteral("tag %1 mimo soubor").arg(name));
+    const QByteArray h = readBytes(offset, HeaderSize);
+    const char* p = h.constData();
+    CdxTagDef def;
+    def.name = name;
+    def.keyLength = le16(p + 12);
+    const quint8 options = quint8(p[14]);
+    def.unique = options & OptUnique;
+    def.nullable = options & OptNullable;
+    def.candidate = options & OptCandidate;
+    def.descending = le16(p + 0x1F6) != 0;
+    QByteArray coll(p + 0x1EE, 8);
+    coll.truncate(coll.indexOf('\0') < 0 ? 8 : coll.indexOf('\0'));
+    def.collation =
+        coll.trimmed().isEmpty() ? QStringLiteral("MACHINE") : QString::fromLatin1(coll.trimmed()).toUpper();
+    auto expr = [&](int posAt, int lenAt) {
+        const int pos = le16(p + posAt), len = le16(p + lenAt);
+        if (len <= 1 || pos + len > 512)
+            return QString();
+        QByteArray e(p + 512 + pos, len);
+        e.truncate(e.indexOf('\0') < 0 ? len : e.indexOf('\0'));
+        return QString::fromLatin1(e);
+    };
+    def.keyExpression = expr(0x1FC, 0x1FE);
+    def.forExpression = expr(0x1F8, 0x1FA);
+    if (def.keyLength < 1 || def.keyLength > 240)
+        notAnIndex(m_path, QStringLiteral("délka klíče tagu %1 je %2").arg(name).arg(def.keyLength));
+    auto t = std::unique_ptr<CdxTag>(new CdxTag(this, def, offset));
+    t->m_root = le32(p);
+    t->m_free = le32(p + 4);
+    t->m_counter = be32(p + 8);
+    t->m_options = options;
+    t->m_signature = quint8(p[15]);
+    return t;
+}
+
+void CdxIndex::readDirectory()
+{
+    m_tags.clear();
+    m_freePages.clear();
+    m_directory = readTagHeader(QString(), 0);
+    if (m_directory->m_def.keyLength != DirectoryKeyLen)
+        notAnIndex(m_path, QStringLiteral("chybné záhlaví"));
+    m_directory->setKeyType(KeyType::Character);
+    for (const CdxEntry& e : m_directory->entries()) {
+        const QString name = QString::fromLatin1(e.key).trimmed();
+        m_tags.push_back(readTagHeader(name, e.recno));
+    }
+}
+
+QByteArray CdxIndex::encodeTagHeader(const CdxTag& t) const
+{
+    QByteArray h(HeaderSize, '\0');
+    char* p = h.data();
+    putLe32(p, t.m_root);
+    putLe32(p + 4, t.m_free);
+    putBe32(p + 8, t.m_counter);
+    putLe16(p + 12, quint16(t.m_def.keyLength));
+    p[14] = char(t.m_options);
+    p[15] = char(t.m_signature);
+    if (t.m_def.collation != QLatin1String("MACHINE")) {
+        const QByteArray c = t.m_def.collation.toLatin1().left(7);
+        std::memcpy(p + 0x1EE, c.constData(), c.size());
+    }
+    putLe16(p + 0x1F6, t.m_def.descending ? 1 : 0);
+    const QByteArray key = t.m_def.keyExpression.toLatin1();
+    const QByteArray forExpr = t.m_def.forExpression.toLatin1();
+    if (key.size() + forExpr.size() + 2 > 512)
+        throw Error(err::FunctionArgument, QStringLiteral("Výraz tagu %1 je příliš dlouhý.").arg(t.m_def.name));
+    putLe16(p + 0x1FC, 0);
+    putLe16(p + 0x1FE, quint16(key.size() + 1));
+    putLe16(p + 0x1F8, quint16(key.size() + 1));
+    putLe16(p + 0x1FA, quint16(forExpr.size() + 1));
+    std::memcpy(p + 512, key.constData(), key.size());
+    std::memcpy(p + 512 + key.size() + 1, forExpr.constData(), forExpr.size());
+    return h;
+}
+
+static quint8 optionsFor(const CdxTagDef& d)
+{
+    quint8 o = OptCompactCompound;
+    if (d.unique)
+        o |= OptUnique;
+    if (d.nullable)
+        o |= OptNullable;
+    if (d.candidate)
+        o |= OptCandidate;
+    if (!d.forExpression.trimmed().isEmpty())
+        o |= OptFor;
+    return o;
+}
+
+static CdxTagDef normalized(CdxTagDef d)
+{
+    d.name = d.name.trimmed().toUpper();
+    d.collation = d.collation.trimmed().toUpper();
+    if (d.collation.isEmpty())
+        d.collation = QStringLiteral("MACHINE");
+    d.forExpression = d.forExpression.trimmed();
+    return d;
+}
+
+static void checkDef(const CdxTagDef& d)
+{
+    static const QString allowed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    bool ok = !d.name.isEmpty() && d.name.size() <= DirectoryKeyLen && !d.name[0].isDigit();
+    for (QChar c : d.name)
+        ok = ok && allowed.contains(c);
+    if (!ok)
+        throw Error(err::FunctionArgument, QStringLiteral("Neplatný název tagu \"%1\".").arg(d.name));
+    if (d.keyLength < 1 || d.keyLength > 240)
+        throw Error(
+            err::FunctionArgument,
+            QStringLiteral("Klíč tagu %1 má délku %2; povolená délka je 1 až 240 bajtů.").arg(d.name).arg(d.keyLength));
+    if (d.keyExpression.trimmed().isEmpty())
+        throw Error(err::FunctionArgument, QStringLiteral("Tag %1 nemá klíčový výraz.").arg(d.name));
+}
+
+void CdxIndex::setupTag(CdxTag& t)
+{
+    t.m_options = optionsFor(t.m_def);
+    t.m_signature = t.m_def.collation == QLatin1String("MACHINE") ? 1 : 2;
+}
+
+CdxTag* CdxIndex::addTag(const CdxTagDef& defIn)
+{
+    requireWritable();
+    CdxTagDef def = normalized(defIn);
+    checkDef(def);
+    if (tag(def.name))
+        throw Error(err::FunctionArgument, QStringLiteral("Tag %1 už v indexu je.").arg(def.name));
+    const quint32 header = allocateRun(2);
+    auto t = std::unique_ptr<CdxTag>(new CdxTag(this, def, header));
+    setupTag(*t);
+    auto root = std::make_unique<CdxNode>();
+    root->offset = allocatePage();
+    root->leaf = root->root = true;
+    root->keyLen = def.keyLength;
+    root->count = 0;
+    t->m_root = root->offset;
+    t->touch(root.get());
+    t->m_nodes.emplace(root->offset, std::move(root));
+    t->m_headerDirty = true;
+    t->m_headerNew = true;
+    m_directory->insert(CdxEntry{directoryKey(def.name), header});
+    CdxTag* raw = t.get();
+    m_tags.push_back(std::move(t));
+    std::sort(m_tags.begin(), m_tags.end(), [](const auto& a, const auto& b) { return a->name() < b->name(); });
+    return raw;
+}
+
+void CdxIndex::removeTag(const QString& name)
+{
+    requireWritable();
+    CdxTag* t = tag(name);
+    if (!t)
+        throw Error(err::IndexTagNotFound, QStringLiteral("Tag %1 v indexu není.").arg(name));
+    m_directory->remove(CdxEntry{directoryKey(t->name()), t->m_header});
+    m_tags.erase(std::find_if(m_tags.begin(), m_tags.end(), [&](const auto& p) { return p.get() == t; }));
+}
+
+void CdxIndex::buildTag(CdxTag* t, CdxKeyList entries)
+{
+    requireWritable();
+    entries.keyLength = t->keyLength();
+    t->buildTree(entries, [this] { return allocatePage(); });
+}
+
+void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyList> lists,
+                       const std::vector<KeyType>& keyTypes)
+{
+    requireWritable();
+    std::vector<CdxTagDef> defs;
+    for (const auto& d : defsIn) {
+        defs.push_back(normalized(d));
+        checkDef(defs.back());
+    }
+    std::sort(defs.begin(), defs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (size_t i = 1; i < defs.size(); ++i)
+        if (defs[i].name == defs[i - 1].name)
+            throw Error(err::FunctionArgument, QStringLiteral("Tag %1 je v indexu dvakrát.").arg(defs[i].name));
+    // Sorting the definitions must keep each one's keys: match them by name.
+    std::vector<int> source(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i)
+        for (size_t j = 0; j < defsIn.size(); ++j)
+            if (normalized(defsIn[j]).name == defs[i].name)
+                source[i] = int(j);
+
+    CdxTagDef dirDef;
+    dirDef.keyLength = DirectoryKeyLen;
+    dirDef.collation = QStringLiteral("MACHINE");
+    dirDef.keyExpression = QString();
+    // The directory sits at 1024; tag headers and trees follow it. Its own size depends on the
+    // offsets it holds, so settle it first.
+    int dirPages = 1;
+    std::unique_ptr<CdxTag> dir;
+    std::vector<std::unique_ptr<CdxTag>> tags;
+    quint32 next = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        next = HeaderSize + quint32(dirPages) * CdxPage;
+        tags.clear();
+        for (size_t i = 0; i < defs.size(); ++i) {
+            auto t = std::unique_ptr<CdxTag>(new CdxTag(this, defs[i], next));
+            setupTag(*t);
+            if (size_t(source[i]) < keyTypes.size())
+                t->setKeyType(keyTypes[source[i]]);
+            next += HeaderSize;
+            CdxKeyList none;
+            CdxKeyList& list = size_t(source[i]) < lists.size() ? lists[source[i]] : none;
+            list.keyLength = defs[i].keyLength;
+            t->buildTree(list, [&next] {
+                const quint32 o = next;
+                next += CdxPage;
+                return o;
+            });
+            tags.push_back(std::move(t));
+        }
+        dir = std::unique_ptr<CdxTag>(new CdxTag(this, dirDef, 0));
+        dir->m_options = OptCompactCompound | OptStructural;
+        dir->m_signature = 1;
+        dir->setKeyType(KeyType::Character);
+        CdxKeyList dl(DirectoryKeyLen);
+        for (const auto& t : tags)
+            dl.add(directoryKey(t->name()), t->m_header);
+        quint32 dnext = HeaderSize;
+        dir->buildTree(dl, [&dnext] {
+            const quint32 o = dnext;
+            dnext += CdxPage;
+            return o;
+        });
+        const int used = int((dnext - HeaderSize) / CdxPage);
+        if (used <= dirPages) {
+            dirPages = used;
+            break;
+        }
+        dirPages = used;
+    }
+    // Keep the previous counter so readers that cache pages see a change.
+    if (m_directory)
+        dir->m_counter = m_directory->m_counter + 1;
+    QByteArray image(int(next), '\0');
+    auto place = [&](CdxTag& t) {
+        const QByteArray h = encodeTagHeader(t);
+        std::memcpy(image.data() + t.m_header, h.constData(), HeaderSize);
+        for (auto& [off, n] : t.m_nodes) {
+            const QByteArray page = encode(*n, t.m_pad);
+            std::memcpy(image.data() + off, page.constData(), CdxPage);
+            n->dirty = false;
+        }
+        t.m_dirty.clear();
+        t.m_changed = false;
+        t.m_headerDirty = false;
+    };
+    place(*dir);
+    for (auto& t : tags)
+        place(*t);
+    writeBytes(0, image);
+    if (!m_file.resize(image.size()))
+        throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
+    m_file.flush();
+    m_fileSize = image.size();
+    m_freePages.clear();
+    m_directory = std::move(dir);
+    m_tags = std::move(tags);
+}
+
+void CdxIndex::flushTag(CdxTag& t)
+{
+    if (!t.m_changed && !t.m_headerDirty)
+        return;
+    for (quint32 off : t.m_dirty) {
+        auto it = t.m_nodes.find(off);
+        if (it == t.m_nodes.end() || !it->second->dirty)
+            continue; // freed since
+        writeBytes(off, encode(*it->second, t.m_pad));
+        it->second->dirty = false;
+    }
+    t.m_dirty.clear();
+    ++t.m_counter;
+    if (t.m_headerNew) {
+        // The statistics some writers keep at 0x10 are not ours to maintain: written as zeros.
+        writeBytes(t.m_header, encodeTagHeader(t));
+        t.m_headerNew = false;
+    } else {
+        // Root, free list and change counter; the rest of the header does not change.
+        writeBytes(t.m_header, encodeTagHeader(t).left(12));
+    }
+    t.m_changed = false;
+    t.m_headerDirty = false;
+}
+
+void CdxIndex::flush()
+{
+    if (m_mode != Mode::ReadWrite)
+        return;
+    bool any = m_directory->m_changed || m_directory->m_headerDirty;
+    for (const auto& t : m_tags)
+        any = any || t->m_changed || t->m_headerDirty;
+    if (!any)
+        return;
+    // Remember what this flush overwrites so that a failure halfway leaves the file as it was.
+    const bool ownUndo = !m_undoOn;
+    if (ownUndo)
+        beginUndo();
+    try {
+        for (const auto& t : m_tags)
+            flushTag(*t);
+        flushTag(*m_directory);
+        if (!m_file.flush())
+            throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
+    } catch (...) {
+        if (ownUndo)
+            rollbackUndo();
+        throw;
+    }
+    if (ownUndo)
+        endUndo();
+}
+
+bool CdxIndex::refresh()
+{
+    bool pending = m_directory->m_changed || m_directory->m_headerDirty;
+    for (const auto& t : m_tags)
+        pending = pending || t->m_changed || t->m_headerDirty;
+    if (pending)
+        return false;
+    m_fileSize = m_file.size();
+    const QByteArray h = readBytes(0, 12);
+    if (le32(h.constData()) != m_directory->m_root || be32(h.constData() + 8) != m_directory->m_counter) {
+        reload();
+        return true;
+    }
+    bool dropped = false;
+    for (const auto& t : m_tags) {
+        const QByteArray th = readBytes(t->m_header, 12);
+        const quint32 root = le32(th.constData()), counter = be32(th.constData() + 8);
+        if (root != t->m_root || counter != t->m_counter) {
+            t->m_root = root;
+            t->m_counter = counter;
+            t->dropCache();
+            dropped = true;
+        }
+    }
+    return dropped;
+}
+
+void CdxIndex::reload()
+{
+    std::vector<std::pair<QString, KeyType>> known;
+    for (const auto& t : m_tags)
+        if (t->keyTypeKnown())
+            known.emplace_back(t->name(), t->keyType());
+    m_fileSize = m_file.size();
+    readDirectory();
+    for (const auto& [name, type] : known)
+        if (CdxTag* t = tag(name))
+            t->setKeyType(type);
+}
+
+void CdxIndex::beginUndo()
+{
+    m_undoOn = true;
+    m_undoSize = m_file.size();
+    m_undoPages.clear();
+}
+
+void CdxIndex::rollbackUndo()
+{
+    if (!m_undoOn)
+        return;
+    m_undoOn = false;
+    for (const auto& [page, bytes] : m_undoPages) {
+        try {
+            os::writeAt(m_file.handle(), page, bytes);
+        } catch (const Error&) {
+        }
+    }
+    m_file.resize(m_undoSize);
+    m_file.flush();
+    m_undoPages.clear();
+    reload();
+}
+
+void CdxIndex::endUndo()
+{
+    m_undoOn = false;
+    m_undoPages.clear();
+}
+
+} // namespace xb

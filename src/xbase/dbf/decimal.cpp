@@ -1,0 +1,297 @@
+#include "xbase/dbf/decimal.h"
+
+#include "xbase/error.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace xb {
+
+namespace {
+[[noreturn]] void overflow() { throw Error(err::NumericOverflow, QStringLiteral("Číselné přetečení.")); }
+
+Decimal::Int checkedMul(Decimal::Int a, Decimal::Int b)
+{
+    Decimal::Int r;
+    if (__builtin_mul_overflow(a, b, &r))
+        overflow();
+    return r;
+}
+
+Decimal::Int checkedAdd(Decimal::Int a, Decimal::Int b)
+{
+    Decimal::Int r;
+    if (__builtin_add_overflow(a, b, &r))
+        overflow();
+    return r;
+}
+} // namespace
+
+Decimal::Int Decimal::pow10(int n)
+{
+    static const auto table = [] {
+        struct T
+        {
+            Int v[39];
+        } t{};
+        t.v[0] = 1;
+        for (int i = 1; i < 39; ++i)
+            t.v[i] = t.v[i - 1] * 10;
+        return t;
+    }();
+    if (n < 0 || n > 38)
+        overflow();
+    return table.v[n];
+}
+
+Decimal Decimal::fromMantissa(Int mantissa, int scale)
+{
+    Decimal d;
+    if (scale < 0) {
+        d.m_mant = checkedMul(mantissa, pow10(-scale));
+        d.m_scale = 0;
+    } else {
+        d.m_mant = mantissa;
+        d.m_scale = scale;
+        if (scale > MaxScale)
+            d = d.round(MaxScale);
+    }
+    return d;
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view s)
+{
+    size_t i = 0, n = s.size();
+    while (i < n && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\0'))
+        --n;
+    if (i == n)
+        return std::nullopt;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') {
+        neg = s[i] == '-';
+        ++i;
+    }
+    Int mant = 0;
+    int scale = 0;
+    bool digits = false, point = false;
+    for (; i < n; ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                if (scale >= MaxScale)
+                    continue; // further decimals cannot matter at this precision
+                ++scale;
+            }
+            mant = checkedAdd(checkedMul(mant, 10), c - '0');
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    return fromMantissa(neg ? -mant : mant, scale);
+}
+
+std::optional<Decimal> Decimal::parse(const QString& text) { return parse(std::string_view(text.toStdString())); }
+
+Decimal Decimal::fromDouble(double v)
+{
+    if (!std::isfinite(v))
+        overflow();
+    char buf[64];
+    // Shortest representation that reads back exactly.
+    for (int prec = 1; prec <= 17; ++prec) {
+        std::snprintf(buf, sizeof buf, "%.*e", prec - 1, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    // buf is d.ddde±XX
+    std::string s(buf);
+    auto epos = s.find('e');
+    int exp = std::stoi(s.substr(epos + 1));
+    std::string mant = s.substr(0, epos);
+    bool neg = false;
+    if (!mant.empty() && mant[0] == '-') {
+        neg = true;
+        mant.erase(0, 1);
+    }
+    std::string digits;
+    for (char c : mant)
+        if (c != '.')
+            digits += c;
+    // value = digits * 10^(exp - (digits.size()-1))
+    int scale = int(digits.size()) - 1 - exp;
+    Int m = 0;
+    for (char c : digits)
+        m = checkedAdd(checkedMul(m, 10), c - '0');
+    if (neg)
+        m = -m;
+    return fromMantissa(m, scale).normalized();
+}
+
+Decimal Decimal::withScale(int scale) const
+{
+    if (scale == m_scale)
+        return *this;
+    if (scale > m_scale)
+        return fromMantissa(checkedMul(m_mant, pow10(scale - m_scale)), scale);
+    return round(scale);
+}
+
+Decimal Decimal::round(int decimals) const
+{
+    if (decimals >= m_scale)
+        return *this;
+    Int p = pow10(m_scale - decimals);
+    Int q = m_mant / p, r = m_mant % p;
+    if (r < 0)
+        r = -r;
+    if (r * 2 >= p)
+        q += m_mant < 0 ? -1 : 1;
+    Decimal d;
+    d.m_mant = q;
+    d.m_scale = decimals < 0 ? 0 : decimals;
+    if (decimals < 0)
+        d.m_mant = checkedMul(q, pow10(-decimals));
+    return d;
+}
+
+Decimal Decimal::roundDown(int decimals) const
+{
+    if (decimals >= m_scale)
+        return *this;
+    Int p = pow10(m_scale - decimals);
+    Int q = m_mant / p, r = m_mant % p;
+    if (r < 0)
+        q -= 1;
+    Decimal d;
+    d.m_mant = decimals < 0 ? checkedMul(q, pow10(-decimals)) : q;
+    d.m_scale = decimals < 0 ? 0 : decimals;
+    return d;
+}
+
+Decimal Decimal::truncate(int decimals) const
+{
+    if (decimals >= m_scale)
+        return *this;
+    Int p = pow10(m_scale - decimals);
+    Decimal d;
+    d.m_mant = decimals < 0 ? checkedMul(m_mant / p, pow10(-decimals)) : m_mant / p;
+    d.m_scale = decimals < 0 ? 0 : decimals;
+    return d;
+}
+
+Decimal Decimal::normalized() const
+{
+    Decimal d = *this;
+    while (d.m_scale > 0 && d.m_mant % 10 == 0) {
+        d.m_mant /= 10;
+        --d.m_scale;
+    }
+    return d;
+}
+
+Decimal Decimal::operator+(const Decimal& o) const
+{
+    int s = std::max(m_scale, o.m_scale);
+    return fromMantissa(checkedAdd(withScale(s).m_mant, o.withScale(s).m_mant), s);
+}
+
+Decimal Decimal::operator-(const Decimal& o) const { return *this + (-o); }
+
+Decimal Decimal::operator*(const Decimal& o) const
+{
+    return fromMantissa(checkedMul(m_mant, o.m_mant), m_scale + o.m_scale);
+}
+
+Decimal Decimal::divide(const Decimal& o, int decimals) const
+{
+    if (o.m_mant == 0)
+        throw Error(err::NumericOverflow, QStringLiteral("Dělení nulou."));
+    // result = (a/10^sa) / (b/10^sb) = a * 10^(sb - sa + decimals + 1) / b, then round the last digit
+    int shift = o.m_scale - m_scale + decimals + 1;
+    Int num = m_mant, den = o.m_mant;
+    if (shift >= 0)
+        num = checkedMul(num, pow10(shift));
+    else
+        den = checkedMul(den, pow10(-shift));
+    Int q = num / den;
+    // q carries one guard digit: 5 or more there is a half or above, rounded away from zero
+    Int last = q % 10;
+    q /= 10;
+    bool neg = (num < 0) != (den < 0);
+    if ((last < 0 ? -last : last) >= 5)
+        q += neg ? -1 : 1;
+    return fromMantissa(q, decimals);
+}
+
+std::strong_ordering Decimal::operator<=>(const Decimal& o) const
+{
+    if (m_scale == o.m_scale)
+        return m_mant <=> o.m_mant;
+    int s = std::max(m_scale, o.m_scale);
+    Int a = m_mant, b = o.m_mant;
+    // widening may overflow for huge values; compare by sign first
+    if ((a < 0) != (b < 0) || a == 0 || b == 0)
+        return a <=> b;
+    Int ra, rb;
+    if (__builtin_mul_overflow(a, pow10(s - m_scale), &ra) || __builtin_mul_overflow(b, pow10(s - o.m_scale), &rb))
+        return toDouble() < o.toDouble() ? std::strong_ordering::less : std::strong_ordering::greater;
+    return ra <=> rb;
+}
+
+double Decimal::toDouble() const { return std::strtod(toString().c_str(), nullptr); }
+
+long long Decimal::toInt64() const
+{
+    Int q = m_mant / pow10(m_scale);
+    if (q > Int(INT64_MAX) || q < Int(INT64_MIN))
+        overflow();
+    return (long long)q;
+}
+
+std::string Decimal::toString() const
+{
+    Int m = m_mant;
+    bool neg = m < 0;
+    // __int128 minimum cannot be negated; values here never reach it (checked arithmetic)
+    if (neg)
+        m = -m;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(m % 10)));
+        m /= 10;
+    } while (m);
+    if (m_scale > 0) {
+        if (int(digits.size()) <= m_scale)
+            digits.insert(0, size_t(m_scale - int(digits.size()) + 1), '0');
+        digits.insert(digits.size() - size_t(m_scale), 1, '.');
+    }
+    if (neg)
+        digits.insert(0, 1, '-');
+    return digits;
+}
+
+std::optional<std::string> Decimal::formatField(int width, int decimals) const
+{
+    std::string s = round(decimals).withScale(decimals).toString();
+    if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos))
+        s.erase(0, 1); // no negative zero
+    if (int(s.size()) > width) {
+        // the runtime drops a leading zero before the point: "0.50" fits N(3,2) as ".50"
+        if (s.starts_with("0.") && int(s.size()) - 1 == width)
+            s.erase(0, 1);
+        else if (s.starts_with("-0.") && int(s.size()) - 1 == width)
+            s.erase(1, 1);
+        else
+            return std::nullopt;
+    }
+    return std::string(size_t(width) - s.size(), ' ') + s;
+}
+
+} // namespace xb

@@ -1,0 +1,1025 @@
+#include "xbase/session/table.h"
+
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/cdx/collation.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/error.h"
+#include "xbase/os/filename.h"
+#include "xbase/cdx/indexkey.h"
+#include "xbase/os/os.h"
+#include "xbase/session/tablekeys.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+
+namespace xb {
+
+namespace {
+
+// Lock bytes of the runtime's scheme for tables with a structural index.
+constexpr qint64 kHeaderByte = 0x7FFFFFFE;
+constexpr qint64 kFileStart = 0x40000000;
+constexpr qint64 kFileLength = 0x3FFFFFFF; // up to and including the header byte
+// Held while the table is open: shared opens read-lock it, an exclusive open write-locks it, so
+// an exclusive open and any other open exclude each other. It lies outside the file-lock range.
+constexpr qint64 kOpenByte = 0x7FFFFFFF;
+constexpr qint64 kCdxByte = 0x7FFFFFFE;
+constexpr qint64 kMemoByte = 0x40000000;
+
+qint64 recordByte(qint64 recno) { return kHeaderByte - recno; }
+
+// The structural index of a table is its .CDX; a database container's is its .DCX.
+QString indexFileOf(const QString& tablePath)
+{
+    const bool container = QFileInfo(tablePath).suffix().compare(QLatin1String("dbc"), Qt::CaseInsensitive) == 0;
+    return companionFile(tablePath, container ? u"dcx" : u"cdx");
+}
+
+// A file put back exactly: its bytes from `from` to the old end, and its old length.
+struct FileTail
+{
+    int fd = -1;
+    qint64 from = 0;
+    qint64 size = 0;
+    QByteArray head; // bytes from offset 0 (the header)
+    QByteArray tail;
+
+    void take(int f, qint64 headLength, qint64 tailFrom)
+    {
+        fd = f;
+        size = os::fileSize(fd);
+        head = os::readAt(fd, 0, std::min(headLength, size));
+        from = std::min(tailFrom, size);
+        tail = os::readAt(fd, from, size - from);
+    }
+    void restore() const
+    {
+        if (fd < 0)
+            return;
+        os::truncate(fd, size);
+        os::writeAt(fd, 0, head);
+        os::writeAt(fd, from, tail);
+    }
+};
+
+} // namespace
+
+struct Table::Impl
+{
+    QString path;
+    QString name;
+    OpenMode mode = OpenMode::Shared;
+    int retryMs = 5000;
+    std::unique_ptr<DbfTable> dbf;
+    std::unique_ptr<CdxIndex> cdx;
+    std::shared_ptr<TableRules> rules;
+    std::unique_ptr<TableKeys> keys;
+    QString readOnlyReason;
+    std::vector<QString> longNames; // the container's names of the fields, in field order
+    bool temporary = false;
+    std::unique_ptr<QTemporaryDir> tempDir;
+    bool closed = false;
+
+    // Locks held by this open table: single bytes (records, header) and the file range.
+    std::set<qint64> heldBytes;
+    bool fileLocked = false;
+    int cdxLockDepth = 0;
+    int memoLockDepth = 0;
+
+    // Transaction state. `pending` holds the rows written since the transaction began, by
+    // record number; records past `storedCount` are appended ones.
+    struct Level
+    {
+        std::map<qint64, Row> pending;
+        qint64 nextAppend = 0;
+        std::map<int, qint64> autoInc;
+    };
+    std::vector<Level> levels; // snapshots taken at each begin
+    std::map<qint64, Row> pending;
+    qint64 nextAppend = 0;         // 0 until the first append of the transaction
+    std::map<int, qint64> autoInc; // field -> next value, while appends are pending
+    std::set<qint64> txnRecordLocks;
+    bool txnHeaderLock = false;
+    int failAfter = -1;
+
+    struct Applied
+    {
+        bool active = false;
+        FileTail dbf;
+        FileTail memo;
+        std::vector<std::pair<qint64, QByteArray>> records; // old bytes of rewritten records
+    } applied;
+
+    bool locking() const { return mode == OpenMode::Shared && !temporary; }
+    int fd() const { return dbf->fd(); }
+    int userFields() const { return dbf->userFieldCount(); }
+
+    // -- locks ----------------------------------------------------------------------------------
+
+    bool tryByte(qint64 b)
+    {
+        if (!locking() || heldBytes.count(b)) {
+            heldBytes.insert(b);
+            return true;
+        }
+        if (!fileLocked && !os::tryLockRange(fd(), b, 1))
+            return false;
+        heldBytes.insert(b);
+        return true;
+    }
+
+    void releaseByte(qint64 b)
+    {
+        if (!heldBytes.erase(b))
+            return;
+        if (locking() && !fileLocked)
+            os::unlockRange(fd(), b, 1);
+    }
+
+    template <class Try>
+    bool retry(Try tryOnce)
+    {
+        if (tryOnce())
+            return true;
+        QElapsedTimer t;
+        t.start();
+        int pause = 2;
+        while (t.elapsed() < retryMs) {
+            os::sleepMs(int(std::min<qint64>(pause, std::max<qint64>(1, retryMs - t.elapsed()))));
+            if (tryOnce())
+                return true;
+            pause = std::min(pause * 2, 50);
+        }
+        return false;
+    }
+
+    void lockRecord(qint64 recno)
+    {
+        if (!retry([&] { return tryByte(recordByte(recno)); }))
+            throw Error(err::RecordInUseByAnother, QStringLiteral("Záznam používá jiný uživatel."));
+    }
+
+    void lockHeader()
+    {
+        if (!retry([&] { return tryByte(kHeaderByte); }))
+            throw Error(err::FileInUseByAnother, QStringLiteral("Soubor používá jiný uživatel."));
+    }
+
+    bool tryFile()
+    {
+        if (!locking()) {
+            fileLocked = true;
+            return true;
+        }
+        if (fileLocked)
+            return true;
+        if (!os::tryLockRange(fd(), kFileStart, kFileLength))
+            return false;
+        fileLocked = true;
+        return true;
+    }
+
+    void unlockFile()
+    {
+        if (!fileLocked)
+            return;
+        fileLocked = false;
+        if (!locking())
+            return;
+        // Only the gaps between the bytes still held, so those stay locked.
+        qint64 from = kFileStart;
+        const qint64 end = kFileStart + kFileLength;
+        for (qint64 b : heldBytes) {
+            if (b < from || b >= end)
+                continue;
+            if (b > from)
+                os::unlockRange(fd(), from, b - from);
+            from = b + 1;
+        }
+        if (from < end)
+            os::unlockRange(fd(), from, end - from);
+    }
+
+    // Index maintenance and memo allocation are serialised between users by one byte each.
+    struct SideLock
+    {
+        Impl& t;
+        int* depth;
+        int fd;
+        qint64 byte;
+        SideLock(Impl& table, int* d, int f, qint64 b) : t(table), depth(d), fd(f), byte(b)
+        {
+            if (fd < 0 || !t.locking()) {
+                fd = -1;
+                return;
+            }
+            if ((*depth)++ > 0)
+                return;
+            if (!t.retry([&] { return os::tryLockRange(fd, byte, 1); })) {
+                --*depth;
+                throw Error(err::FileInUseByAnother, QStringLiteral("Soubor používá jiný uživatel."));
+            }
+        }
+        ~SideLock()
+        {
+            if (fd < 0)
+                return;
+            if (--*depth == 0)
+                os::unlockRange(fd, byte, 1);
+        }
+    };
+
+    int cdxFd() const { return cdx ? cdx->file().handle() : -1; }
+    int memoFd() const { return dbf->memo() ? dbf->memo()->fd() : -1; }
+
+    // -- rows -----------------------------------------------------------------------------------
+
+    Row decode(const char* buf) const
+    {
+        Row r;
+        const int n = userFields();
+        r.values.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            r.values.push_back(dbf->value(buf, i));
+        r.deleted = DbfTable::isDeleted(buf);
+        return r;
+    }
+
+    void checkShape(const Row& row) const
+    {
+        if (int(row.values.size()) != userFields())
+            throw Error(err::FunctionArgument,
+                        QStringLiteral("Počet hodnot neodpovídá počtu polí tabulky %1.").arg(name));
+    }
+
+    // The record bytes of `row`, starting from the bytes stored now (`base`, whose values are
+    // `baseRow`). Every value is checked before a memo is written; changed memos always go to new
+    // blocks, so the stored record keeps pointing at intact values until it is itself rewritten.
+    QByteArray encode(const QByteArray& base, const Row& baseRow, const Row& row) const
+    {
+        std::vector<int> changed;
+        for (int i = 0; i < userFields(); ++i) {
+            if (!(row.values[size_t(i)] == baseRow.values[size_t(i)])) {
+                dbf->checkValue(i, row.values[size_t(i)]);
+                changed.push_back(i);
+            }
+        }
+        QByteArray buf = base;
+        for (int i : changed) {
+            if (dbf->field(i).isMemo())
+                dbf->setMemoPointer(buf.data(), i, 0);
+            dbf->setValue(buf.data(), i, row.values[size_t(i)]);
+        }
+        DbfTable::setDeleted(buf.data(), row.deleted);
+        return buf;
+    }
+
+    // The row as the record will hold it (texts padded or cut, numbers rounded to the field),
+    // which is what keys and reads must see. Memo values are kept as given; nothing is written.
+    Row normalize(const Row& row, const QByteArray& base) const
+    {
+        Row n = row;
+        QByteArray buf = base;
+        for (int i = 0; i < userFields(); ++i) {
+            if (dbf->field(i).isMemo())
+                continue;
+            dbf->setValue(buf.data(), i, row.values[size_t(i)]);
+            n.values[size_t(i)] = dbf->value(buf.constData(), i);
+        }
+        return n;
+    }
+
+    // A record past the count we know may have been appended by another user since.
+    void reach(qint64 recno) const
+    {
+        if (recno > qint64(dbf->recordCount()) && mode == OpenMode::Shared && !temporary)
+            dbf->refreshHeader();
+    }
+
+    Row storedRow(qint64 recno) const
+    {
+        reach(recno);
+        const QByteArray buf = dbf->readRecord(quint32(recno));
+        return decode(buf.constData());
+    }
+
+    qint64 storedCount()
+    {
+        if (mode == OpenMode::Shared && !temporary)
+            return dbf->refreshHeader();
+        return dbf->recordCount();
+    }
+
+    qint64 count()
+    {
+        qint64 n = storedCount();
+        if (!pending.empty())
+            n = std::max(n, pending.rbegin()->first);
+        return n;
+    }
+
+    Row read(qint64 recno)
+    {
+        if (!pending.empty()) {
+            auto it = pending.find(recno);
+            if (it != pending.end())
+                return it->second;
+        }
+        if (recno < 1 || recno > storedCount())
+            throw Error(err::RecordOutOfRange,
+                        QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(name));
+        return storedRow(recno);
+    }
+
+    // A deletion answers to the delete trigger, every other write to the rules.
+    void checkRules(const Row& row, const Row* stored)
+    {
+        if (!rules)
+            return;
+        if (stored && row.deleted && !stored->deleted && row.values == stored->values)
+            rules->checkDelete(*outer, row);
+        else
+            rules->validate(*outer, row, stored);
+    }
+
+    void requireWritable() const
+    {
+        if (closed)
+            throw Error(err::TableReadOnly, QStringLiteral("Tabulka %1 je zavřená.").arg(name));
+        if (!readOnlyReason.isEmpty())
+            throw Error(err::TableReadOnly, readOnlyReason);
+    }
+
+    void refreshIndex()
+    {
+        // Our own unsaved keys of a transaction must survive: they are the session's view.
+        if (cdx && pending.empty() && locking() && cdx->refresh() && keys)
+            keys->remap();
+    }
+
+    void reloadIndex()
+    {
+        cdx->reload();
+        if (keys)
+            keys->remap();
+    }
+
+    // Writes one stored record now (outside a transaction or while applying one).
+    void writeStored(qint64 recno, const Row& given, bool validate, KeyChanges* deferred = nullptr)
+    {
+        reach(recno);
+        const QByteArray oldBuf = dbf->readRecord(quint32(recno));
+        const Row old = decode(oldBuf.constData());
+        const Row row = normalize(given, oldBuf);
+        if (validate)
+            checkRules(row, &old);
+        KeyChanges changes = keys ? keys->changes(&old, &row, recno, !deferred) : KeyChanges{};
+        const QByteArray buf = encode(oldBuf, old, row);
+        dbf->writeRecord(quint32(recno), buf.constData());
+        if (applied.active)
+            applied.records.emplace_back(recno, oldBuf);
+        if (deferred) {
+            deferred->insert(deferred->end(), changes.begin(), changes.end());
+            return;
+        }
+        if (keys && !changes.empty()) {
+            try {
+                keys->apply(changes);
+                if (!applied.active)
+                    cdx->flush();
+            } catch (...) {
+                if (!applied.active) {
+                    dbf->writeRecord(quint32(recno), oldBuf.constData());
+                    reloadIndex();
+                }
+                throw;
+            }
+        }
+    }
+
+    // Appends one record now; returns its number.
+    qint64 appendStored(const Row& row, bool validate, bool takeAutoInc, KeyChanges* deferred = nullptr)
+    {
+        const QByteArray blank = dbf->blankRecord();
+        const Row blankRow = decode(blank.constData());
+        Row r = normalize(row, blank);
+        if (takeAutoInc) {
+            for (int i = 0; i < userFields(); ++i)
+                if (dbf->field(i).autoIncrement())
+                    r.values[size_t(i)] = Value::integer(dbf->takeAutoIncrement(i));
+        }
+        if (validate)
+            checkRules(r, nullptr);
+        const qint64 recno = storedCount() + 1;
+        KeyChanges changes = keys ? keys->changes(nullptr, &r, recno, !deferred) : KeyChanges{};
+        const QByteArray buf = encode(blank, blankRow, r);
+        const qint64 got = dbf->appendRecord(buf.constData());
+        if (got != recno)
+            throw Error(err::TableCorrupt, QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(name));
+        if (deferred) {
+            deferred->insert(deferred->end(), changes.begin(), changes.end());
+            return recno;
+        }
+        if (keys && !changes.empty()) {
+            try {
+                keys->apply(changes);
+                if (!applied.active)
+                    cdx->flush();
+            } catch (...) {
+                if (!applied.active)
+                    reloadIndex();
+                throw;
+            }
+        }
+        return recno;
+    }
+
+    // Rebuilds the in-memory view of the index for the pending rows of a transaction.
+    void replayPendingKeys()
+    {
+        if (!cdx)
+            return;
+        reloadIndex();
+        if (!keys)
+            return;
+        const qint64 stored = dbf->recordCount();
+        for (const auto& [recno, row] : pending) {
+            std::optional<Row> old;
+            if (recno <= stored)
+                old = storedRow(recno);
+            keys->apply(keys->changes(old ? &*old : nullptr, &row, recno, false));
+        }
+    }
+
+    void releaseTransactionLocks()
+    {
+        for (qint64 r : txnRecordLocks)
+            releaseByte(recordByte(r));
+        txnRecordLocks.clear();
+        if (txnHeaderLock)
+            releaseByte(kHeaderByte);
+        txnHeaderLock = false;
+    }
+
+    void forgetTransaction()
+    {
+        levels.clear();
+        pending.clear();
+        nextAppend = 0;
+        autoInc.clear();
+        releaseTransactionLocks();
+    }
+
+    Table* outer = nullptr;
+};
+
+Table::Table() : d(std::make_unique<Impl>()) { d->outer = this; }
+
+Table::~Table()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockRetryMs)
+{
+    if (path.trimmed().isEmpty() || !QFileInfo(path).absoluteDir().exists())
+        throw Error(err::InvalidPath,
+                    QStringLiteral("Neplatná cesta nebo název souboru: %1").arg(QDir::toNativeSeparators(path)));
+    const QString found = findFileNoCase(path);
+    if (found.isEmpty())
+        throw Error(err::FileNotFound, QStringLiteral("Soubor %1 nebyl nalezen.").arg(QDir::toNativeSeparators(path)));
+    std::shared_ptr<Table> t(new Table());
+    Impl& d = *t->d;
+    d.path = QFileInfo(found).absoluteFilePath();
+    d.name = QFileInfo(found).completeBaseName().toUpper();
+    d.mode = mode;
+    d.retryMs = lockRetryMs;
+    const DbfTable::Mode dm = mode == OpenMode::NoUpdate    ? DbfTable::Mode::ReadOnly
+                              : mode == OpenMode::Exclusive ? DbfTable::Mode::Exclusive
+                                                            : DbfTable::Mode::Shared;
+    d.dbf = DbfTable::open(d.path, dm);
+    // The open marker: an exclusive user and any other user exclude each other.
+    const bool exclusive = mode == OpenMode::Exclusive;
+    if (!os::tryLockRange(d.dbf->fd(), kOpenByte, 1, exclusive))
+        throw Error(
+            err::FileAccessDenied,
+            exclusive ? QStringLiteral("Tabulku %1 má otevřenou jiný uživatel, nelze ji otevřít výhradně.").arg(d.name)
+                      : QStringLiteral("Tabulku %1 má jiný uživatel otevřenou výhradně.").arg(d.name));
+    // A structural index that has gone missing is rebuilt by reindexing, which must be able to
+    // open the table: it opens without one.
+    if (const QString cdxPath = findFileNoCase(indexFileOf(d.path)); !cdxPath.isEmpty()) {
+        d.cdx = CdxIndex::open(cdxPath, d.dbf->codePage().number(),
+                               mode == OpenMode::NoUpdate ? CdxIndex::Mode::ReadOnly : CdxIndex::Mode::ReadWrite);
+        d.keys = std::make_unique<TableKeys>(*t, *d.dbf, *d.cdx);
+    }
+    if (mode == OpenMode::NoUpdate)
+        d.readOnlyReason = QStringLiteral("Tabulka %1 je otevřena jen pro čtení.").arg(d.name);
+    else if (d.keys) {
+        const QString why = d.keys->unmaintainable();
+        if (!why.isEmpty())
+            d.readOnlyReason = why;
+    }
+    return t;
+}
+
+std::shared_ptr<Table> Table::createTemporary(const std::vector<FieldDef>& fields, int codePage)
+{
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/morvadel-XXXXXX"));
+    if (!dir->isValid())
+        throw Error(err::WriteFailed, QStringLiteral("Nelze vytvořit dočasný soubor."));
+    const QString file = dir->filePath(QStringLiteral("cursor.dbf"));
+    DbfCreateOptions opt;
+    if (const CodePage* cp = CodePage::forNumber(codePage))
+        opt.codePageMark = cp->mark();
+    DbfTable::create(file, fields, opt);
+    auto t = open(file, OpenMode::Exclusive);
+    t->d->temporary = true;
+    t->d->tempDir = std::move(dir);
+    return t;
+}
+
+bool Table::isTemporary() const { return d->temporary; }
+QString Table::path() const { return d->path; }
+QString Table::name() const { return d->name; }
+OpenMode Table::mode() const { return d->mode; }
+bool Table::isReadOnly() const { return !d->readOnlyReason.isEmpty(); }
+QString Table::readOnlyReason() const { return d->readOnlyReason; }
+int Table::codePage() const { return d->dbf->codePage().number(); }
+void Table::setLockRetry(int ms) { d->retryMs = std::max(0, ms); }
+int Table::lockRetry() const { return d->retryMs; }
+void Table::setRules(std::shared_ptr<TableRules> rules) { d->rules = std::move(rules); }
+TableRules* Table::rules() const { return d->rules.get(); }
+
+int Table::fieldCount() const { return d->userFields(); }
+const FieldDef& Table::field(int i) const { return d->dbf->field(i); }
+int Table::fieldIndex(const QString& name) const
+{
+    const int i = d->dbf->fieldIndex(name);
+    if (i >= 0 || name.size() <= 10)
+        return i;
+    for (int f = 0; f < int(d->longNames.size()); ++f)
+        if (d->longNames[size_t(f)].compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    // A member table of a container stores the first ten characters of a long name.
+    if (!d->dbf->backlink().isEmpty())
+        return d->dbf->fieldIndex(name.left(10));
+    return -1;
+}
+
+void Table::setLongFieldNames(const QStringList& names)
+{
+    d->longNames.assign(names.begin(), names.end());
+    if (d->keys) {
+        d->keys->recompile();
+        if (d->mode != OpenMode::NoUpdate)
+            d->readOnlyReason = d->keys->unmaintainable();
+    }
+}
+Value::Type Table::fieldValueType(int i) const { return d->dbf->field(i).valueType(); }
+DbfTable& Table::dbf() const { return *d->dbf; }
+
+CdxIndex* Table::index() const { return d->cdx.get(); }
+
+QStringList Table::tagNames() const { return d->cdx ? d->cdx->tagNames() : QStringList(); }
+
+CdxTag* Table::tag(const QString& name) const { return d->cdx ? d->cdx->tag(name) : nullptr; }
+
+QByteArray Table::keyFor(const CdxTag& tag, const Row& row, qint64 recno)
+{
+    if (!d->keys)
+        throw Error(err::IndexTagNotFound, QStringLiteral("Tabulka %1 nemá index.").arg(d->name));
+    return d->keys->key(tag, row, recno);
+}
+
+bool Table::inTag(const CdxTag& tag, const Row& row, qint64 recno)
+{
+    return d->keys && d->keys->inTag(tag, row, recno);
+}
+
+KeySpec Table::keySpec(const CdxTag& tag) const
+{
+    if (!d->keys)
+        throw Error(err::IndexTagNotFound, QStringLiteral("Tabulka %1 nemá index.").arg(d->name));
+    return d->keys->spec(tag);
+}
+
+void Table::prepareRead() { d->refreshIndex(); }
+
+qint64 Table::recordCount() { return d->count(); }
+
+Row Table::read(qint64 recno) { return d->read(recno); }
+
+Value Table::readField(qint64 recno, int field)
+{
+    if (!d->pending.empty()) {
+        auto it = d->pending.find(recno);
+        if (it != d->pending.end())
+            return it->second.values.at(size_t(field));
+    }
+    d->reach(recno);
+    const QByteArray buf = d->dbf->readRecord(quint32(recno));
+    return d->dbf->value(buf.constData(), field);
+}
+
+bool Table::readRaw(qint64 recno, QByteArray& buffer)
+{
+    if (!d->pending.empty() && d->pending.count(recno))
+        return false;
+    d->reach(recno);
+    buffer.resize(d->dbf->recordLength());
+    d->dbf->readRecord(quint32(recno), buffer.data());
+    return true;
+}
+
+bool Table::isDeleted(qint64 recno)
+{
+    if (!d->pending.empty()) {
+        auto it = d->pending.find(recno);
+        if (it != d->pending.end())
+            return it->second.deleted;
+    }
+    d->reach(recno);
+    const QByteArray buf = d->dbf->readRecord(quint32(recno));
+    return DbfTable::isDeleted(buf.constData());
+}
+
+Row Table::blankRow() const
+{
+    const QByteArray blank = d->dbf->blankRecord();
+    return d->decode(blank.constData());
+}
+
+Row Table::newRow()
+{
+    Row r = blankRow();
+    if (d->rules)
+        d->rules->fillDefaults(*this, r);
+    return r;
+}
+
+qint64 Table::append(const Row& row)
+{
+    d->requireWritable();
+    d->checkShape(row);
+    if (inTransaction()) {
+        if (!d->txnHeaderLock) {
+            d->lockHeader();
+            d->txnHeaderLock = true;
+        }
+        if (d->nextAppend == 0)
+            d->nextAppend = d->storedCount() + 1;
+        Row r = d->normalize(row, d->dbf->blankRecord());
+        // Autoincrement values as the end will take them, one after another.
+        const auto autoIncBefore = d->autoInc;
+        for (int i = 0; i < d->userFields(); ++i) {
+            const FieldDef& f = d->dbf->field(i);
+            if (!f.autoIncrement())
+                continue;
+            auto it = d->autoInc.find(i);
+            if (it == d->autoInc.end())
+                it = d->autoInc.emplace(i, qint64(f.autoIncNext)).first;
+            r.values[size_t(i)] = Value::integer(qint32(it->second));
+            it->second += f.autoIncStep;
+        }
+        const qint64 recno = d->nextAppend;
+        try {
+            d->checkRules(r, nullptr);
+            if (d->keys)
+                d->keys->apply(d->keys->changes(nullptr, &r, recno));
+        } catch (...) {
+            d->autoInc = autoIncBefore;
+            throw;
+        }
+        d->pending[recno] = std::move(r);
+        ++d->nextAppend;
+        return recno;
+    }
+    // Locks in one order everywhere: header or record, then memo, then index; the memo and
+    // index bytes are held only for the moment of the write.
+    const bool hadHeader = d->heldBytes.count(kHeaderByte) > 0;
+    d->lockHeader();
+    try {
+        Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
+        Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
+        d->refreshIndex();
+        const qint64 recno = d->appendStored(row, true, true);
+        if (!hadHeader)
+            d->releaseByte(kHeaderByte);
+        return recno;
+    } catch (...) {
+        if (!hadHeader)
+            d->releaseByte(kHeaderByte);
+        throw;
+    }
+}
+
+void Table::write(qint64 recno, const Row& row)
+{
+    d->requireWritable();
+    d->checkShape(row);
+    if (inTransaction()) {
+        Row old;
+        auto it = d->pending.find(recno);
+        if (it != d->pending.end()) {
+            old = it->second;
+        } else {
+            if (recno < 1 || recno > d->storedCount())
+                throw Error(err::RecordOutOfRange,
+                            QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
+            // The transaction keeps the record locked until it ends, whoever locked it first.
+            if (!d->txnRecordLocks.count(recno)) {
+                d->lockRecord(recno);
+                d->txnRecordLocks.insert(recno);
+            }
+            old = d->storedRow(recno);
+        }
+        QByteArray base = d->dbf->blankRecord();
+        if (recno <= d->dbf->recordCount())
+            base = d->dbf->readRecord(quint32(recno));
+        Row norm = d->normalize(row, base);
+        d->checkRules(norm, &old);
+        if (d->keys)
+            d->keys->apply(d->keys->changes(&old, &norm, recno));
+        d->pending[recno] = std::move(norm);
+        return;
+    }
+    const bool had = d->heldBytes.count(recordByte(recno)) > 0 || d->fileLocked;
+    if (!had)
+        d->lockRecord(recno);
+    try {
+        Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
+        Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
+        d->refreshIndex();
+        d->writeStored(recno, row, true);
+    } catch (...) {
+        if (!had)
+            d->releaseByte(recordByte(recno));
+        throw;
+    }
+    if (!had)
+        d->releaseByte(recordByte(recno));
+}
+
+void Table::setDeleted(qint64 recno, bool deleted)
+{
+    Row r = read(recno);
+    if (r.deleted == deleted)
+        return;
+    r.deleted = deleted;
+    write(recno, r);
+}
+
+void Table::lockRecord(qint64 recno)
+{
+    if (recno < 1)
+        throw Error(err::RecordOutOfRange,
+                    QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
+    d->lockRecord(recno);
+}
+
+bool Table::tryLockRecord(qint64 recno) { return d->tryByte(recordByte(recno)); }
+
+void Table::unlockRecord(qint64 recno)
+{
+    if (d->txnRecordLocks.count(recno))
+        return; // the transaction keeps it until it ends
+    d->releaseByte(recordByte(recno));
+}
+
+bool Table::holdsRecordLock(qint64 recno) const { return d->fileLocked || d->heldBytes.count(recordByte(recno)) > 0; }
+
+void Table::lockFile()
+{
+    if (!d->retry([&] { return d->tryFile(); }))
+        throw Error(err::FileInUseByAnother, QStringLiteral("Soubor používá jiný uživatel."));
+}
+
+bool Table::tryLockFile() { return d->tryFile(); }
+void Table::unlockFile() { d->unlockFile(); }
+bool Table::holdsFileLock() const { return d->fileLocked; }
+void Table::lockHeader() { d->lockHeader(); }
+
+void Table::unlockHeader()
+{
+    if (!d->txnHeaderLock)
+        d->releaseByte(kHeaderByte);
+}
+
+void Table::unlockAll()
+{
+    d->unlockFile();
+    std::vector<qint64> bytes(d->heldBytes.begin(), d->heldBytes.end());
+    for (qint64 b : bytes) {
+        if (b == kHeaderByte && d->txnHeaderLock)
+            continue;
+        if (b != kHeaderByte && d->txnRecordLocks.count(kHeaderByte - b))
+            continue;
+        d->releaseByte(b);
+    }
+}
+
+std::set<qint64> Table::lockedRecords() const
+{
+    std::set<qint64> r;
+    for (qint64 b : d->heldBytes)
+        if (b != kHeaderByte)
+            r.insert(kHeaderByte - b);
+    return r;
+}
+
+void Table::addTag(const TagDefinition& def)
+{
+    d->requireWritable();
+    if (d->mode != OpenMode::Exclusive)
+        throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->name));
+    if (inTransaction())
+        throw Error(err::NotSupported, QStringLiteral("Index nelze vytvořit během transakce."));
+    if (!d->cdx) {
+        d->cdx = CdxIndex::create(indexFileOf(d->path), codePage());
+        d->dbf->setStructuralIndex(true);
+        d->keys = std::make_unique<TableKeys>(*this, *d->dbf, *d->cdx);
+    }
+    d->keys->addTag(def);
+}
+
+void Table::removeTag(const QString& name)
+{
+    d->requireWritable();
+    if (d->mode != OpenMode::Exclusive)
+        throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->name));
+    if (!d->cdx || !d->cdx->tag(name))
+        throw Error(err::IndexTagNotFound, QStringLiteral("Index %1 nebyl nalezen.").arg(name));
+    d->keys->removeTag(name);
+}
+
+void Table::reindex()
+{
+    d->requireWritable();
+    if (d->mode != OpenMode::Exclusive)
+        throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->name));
+    // The rebuilt index reaches the file at once; the records of an open transaction do not.
+    if (inTransaction())
+        throw Error(err::NotSupported, QStringLiteral("Indexy nelze přebudovat během transakce."));
+    if (d->keys)
+        d->keys->rebuildAll();
+}
+
+void Table::pack()
+{
+    d->requireWritable();
+    if (d->mode != OpenMode::Exclusive)
+        throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->name));
+    if (inTransaction())
+        throw Error(err::NotSupported, QStringLiteral("Tabulku nelze pročistit během transakce."));
+    d->dbf->pack();
+    // pack gives the file a new descriptor: the open marker goes with it
+    os::tryLockRange(d->dbf->fd(), kOpenByte, 1, true);
+    if (d->keys)
+        d->keys->rebuildAll();
+}
+
+// -- transactions ---------------------------------------------------------------------------------
+
+void Table::transactionBegin() { d->levels.push_back({d->pending, d->nextAppend, d->autoInc}); }
+
+void Table::transactionEndLevel()
+{
+    if (!d->levels.empty())
+        d->levels.pop_back();
+}
+
+void Table::transactionRollbackLevel()
+{
+    if (d->levels.empty())
+        return;
+    Impl::Level snap = std::move(d->levels.back());
+    d->levels.pop_back();
+    d->pending = std::move(snap.pending);
+    d->nextAppend = snap.nextAppend;
+    d->autoInc = std::move(snap.autoInc);
+    if (d->levels.empty()) {
+        d->forgetTransaction();
+        if (d->cdx)
+            d->reloadIndex();
+        return;
+    }
+    d->replayPendingKeys();
+}
+
+bool Table::inTransaction() const { return !d->levels.empty(); }
+int Table::transactionLevel() const { return int(d->levels.size()); }
+bool Table::hasPendingWrites() const { return !d->pending.empty(); }
+int Table::pendingWriteCount() const { return int(d->pending.size()); }
+void Table::setApplyFailureAfter(int writes) { d->failAfter = writes; }
+
+void Table::transactionApply()
+{
+    if (d->pending.empty())
+        return;
+    Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
+    Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
+    Impl::Applied& a = d->applied;
+    a = Impl::Applied{};
+    const qint64 stored = d->storedCount();
+    const qint64 dataEnd = qint64(d->dbf->headerLength()) + stored * d->dbf->recordLength();
+    a.dbf.take(d->fd(), d->dbf->headerLength(), dataEnd);
+    if (d->memoFd() >= 0) {
+        const quint32 next = d->dbf->memo()->nextFreeBlock();
+        a.memo.take(d->memoFd(), 512, qint64(next) * d->dbf->memo()->blockSize());
+    }
+    if (d->cdx) {
+        d->reloadIndex(); // our in-memory keys go; they are made again on the pages as stored
+        d->cdx->beginUndo();
+    }
+    a.active = true;
+    int writes = 0;
+    KeyChanges keyChanges;
+    try {
+        for (const auto& [recno, row] : d->pending) {
+            if (d->failAfter >= 0 && writes >= d->failAfter)
+                throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(d->name));
+            if (recno <= stored) {
+                d->writeStored(recno, row, false, &keyChanges);
+            } else {
+                const qint64 got = d->appendStored(row, false, true, &keyChanges);
+                if (got != recno)
+                    throw Error(err::TableCorrupt,
+                                QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
+            }
+            ++writes;
+        }
+        // Every old key first: a key one row gives up may be taken by another row of the batch.
+        if (d->keys) {
+            d->keys->applyRemovals(keyChanges);
+            d->keys->applyInsertions(keyChanges, true);
+        }
+        if (d->cdx)
+            d->cdx->flush();
+    } catch (...) {
+        try {
+            transactionUndoApplied();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Table::transactionUndoApplied()
+{
+    Impl::Applied& a = d->applied;
+    if (!a.active)
+        return;
+    a.active = false;
+    for (auto it = a.records.rbegin(); it != a.records.rend(); ++it)
+        d->dbf->writeRecord(quint32(it->first), it->second.constData());
+    a.dbf.restore();
+    a.memo.restore();
+    if (d->cdx) {
+        d->cdx->rollbackUndo();
+        d->reloadIndex();
+    }
+    d->dbf->refreshHeader();
+    a = Impl::Applied{};
+}
+
+void Table::transactionFinish()
+{
+    if (d->cdx && d->applied.active)
+        d->cdx->endUndo();
+    d->applied = Impl::Applied{};
+    const bool hadPending = !d->pending.empty();
+    d->forgetTransaction();
+    if (d->cdx && hadPending)
+        d->reloadIndex();
+}
+
+void Table::refresh()
+{
+    if (d->closed)
+        return;
+    d->dbf->refreshHeader();
+    if (d->cdx && d->pending.empty())
+        d->reloadIndex();
+}
+
+void Table::close()
+{
+    if (d->closed)
+        return;
+    d->closed = true;
+    d->forgetTransaction();
+    d->keys.reset();
+    d->cdx.reset();
+    d->dbf.reset(); // closing the descriptor drops every lock of this open file description
+    d->tempDir.reset();
+}
+
+} // namespace xb

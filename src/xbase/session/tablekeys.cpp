@@ -1,0 +1,392 @@
+#include "xbase/session/tablekeys.h"
+
+#include "xbase/dbf/codepage.h"
+#include "xbase/cdx/collation.h"
+#include "xbase/dbf/dbftable.h"
+#include "xbase/error.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace xb {
+
+namespace {
+
+// A key expression that is one I or Y field keeps the field's own key encoding.
+KeyType keyTypeOf(const QString& expr, Table& table, Value::Type result)
+{
+    const int f = table.fieldIndex(expr.trimmed());
+    if (f >= 0) {
+        const char t = table.field(f).type;
+        if (t == 'I')
+            return KeyType::Integer;
+        if (t == 'Y')
+            return KeyType::Currency;
+    }
+    if (result == Value::Type::Integer || result == Value::Type::Currency)
+        return KeyType::Numeric;
+    return keyTypeFor(result);
+}
+
+} // namespace
+
+TableKeys::TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx) : m_table(table), m_dbf(dbf), m_cdx(cdx)
+{
+    compileAll();
+}
+
+TableKeys::~TableKeys() = default;
+
+void TableKeys::compileAll()
+{
+    m_tags.clear();
+    const CodePage* cp = &m_dbf.codePage();
+    for (const auto& t : m_cdx.tags()) {
+        Compiled c;
+        c.tag = t.get();
+        c.name = t->name();
+        try {
+            c.key = RowExpression::compile(t->def().keyExpression, m_table);
+            if (!t->def().forExpression.trimmed().isEmpty())
+                c.forClause = RowExpression::compile(t->def().forExpression, m_table);
+            t->setKeyType(keyTypeOf(t->def().keyExpression, m_table, c.key->resultType()));
+        } catch (const Error& e) {
+            c.error = QStringLiteral("Tabulku %1 nelze měnit: výraz indexu %2 nelze vyhodnotit (%3).")
+                          .arg(m_table.name(), t->name(), e.message());
+        }
+        if (c.error.isEmpty() && !t->isMaintainable())
+            c.error = QStringLiteral("Tabulku %1 nelze měnit: index %2 používá řazení %3, které program pro kódovou "
+                                     "stránku %4 neumí udržovat.")
+                          .arg(m_table.name(), t->name(), t->def().collation)
+                          .arg(m_dbf.codePage().number());
+        c.spec = t->keySpec();
+        c.spec.encodeText = [cp](const QString& s) { return cp->encode(s); };
+        m_tags.push_back(std::move(c));
+    }
+}
+
+void TableKeys::remap()
+{
+    const auto& tags = m_cdx.tags();
+    bool all = tags.size() == m_tags.size();
+    for (auto& c : m_tags) {
+        c.tag = m_cdx.tag(c.name);
+        all = all && c.tag;
+    }
+    if (!all)
+        compileAll();
+}
+
+QString TableKeys::unmaintainable() const
+{
+    for (const auto& c : m_tags)
+        if (!c.error.isEmpty())
+            return c.error;
+    return {};
+}
+
+const TableKeys::Compiled* TableKeys::compiled(const CdxTag& tag) const
+{
+    for (const auto& c : m_tags)
+        if (c.tag == &tag)
+            return &c;
+    return nullptr;
+}
+
+KeySpec TableKeys::spec(const CdxTag& tag) const
+{
+    const Compiled* c = compiled(tag);
+    return c ? c->spec : tag.keySpec();
+}
+
+QByteArray TableKeys::key(const CdxTag& tag, const Row& row, qint64 recno) const
+{
+    const Compiled* c = compiled(tag);
+    if (!c || !c->key)
+        throw Error(err::TableReadOnly, c ? c->error : QStringLiteral("Neznámý index %1.").arg(tag.name()));
+    return encodeKey(c->key->eval(row, recno), c->spec);
+}
+
+bool TableKeys::inTag(const CdxTag& tag, const Row& row, qint64 recno) const
+{
+    const Compiled* c = compiled(tag);
+    if (!c || !c->forClause)
+        return true;
+    const Value v = c->forClause->eval(row, recno);
+    return !v.isNull() && v.toBool();
+}
+
+bool TableKeys::keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const
+{
+    CdxSeekResult r = tag.seek(CdxSeekKey{key, false});
+    std::optional<CdxEntry> e = r.found ? r.entry : std::nullopt;
+    while (e && e->key == key) {
+        if (qint64(e->recno) != recno)
+            return true;
+        e = tag.next(*e);
+    }
+    return false;
+}
+
+KeyChanges TableKeys::changes(const Row* old, const Row* row, qint64 recno, bool check) const
+{
+    KeyChanges out;
+    for (const auto& c : m_tags) {
+        if (!c.key)
+            throw Error(err::TableReadOnly, c.error);
+        KeyChange ch;
+        ch.tag = c.tag;
+        if (old && inTag(*c.tag, *old, recno))
+            ch.remove = CdxEntry{encodeKey(c.key->eval(*old, recno), c.spec), quint32(recno)};
+        if (row && inTag(*c.tag, *row, recno))
+            ch.insert = CdxEntry{encodeKey(c.key->eval(*row, recno), c.spec), quint32(recno)};
+        if (ch.remove && ch.insert && ch.remove->key == ch.insert->key)
+            continue;
+        if (!ch.remove && !ch.insert)
+            continue;
+        if (check && ch.insert && c.tag->def().candidate && keyTakenByOther(*c.tag, ch.insert->key, recno))
+            throw Error(
+                err::UniquenessViolated,
+                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(c.tag->name(), m_table.name()));
+        out.push_back(std::move(ch));
+    }
+    return out;
+}
+
+std::vector<CdxKeyList> TableKeys::collect(const std::vector<const Compiled*>& tags)
+{
+    // One pass over the records for every tag; only the fields some expression reads are decoded.
+    std::vector<int> fields;
+    for (const Compiled* c : tags) {
+        for (int f : c->key->fields())
+            fields.push_back(f);
+        if (c->forClause)
+            for (int f : c->forClause->fields())
+                fields.push_back(f);
+    }
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+
+    const qint64 n = m_table.recordCount();
+    std::vector<CdxKeyList> lists;
+    for (const Compiled* c : tags) {
+        lists.emplace_back(c->tag->keyLength());
+        lists.back().keys.reserve(size_t(n) * size_t(c->tag->keyLength()));
+        lists.back().recnos.reserve(size_t(n));
+    }
+    if (n == 0)
+        return lists;
+    Row row = m_table.blankRow();
+    DbfTable::Scanner scan(m_dbf, 1, quint32(n));
+    while (const char* rec = scan.next()) {
+        const qint64 r = scan.recno();
+        for (int f : fields)
+            m_dbf.value(rec, f, row.values[size_t(f)]);
+        row.deleted = DbfTable::isDeleted(rec);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const Compiled& c = *tags[i];
+            if (c.forClause) {
+                const Value v = c.forClause->eval(row, r);
+                if (v.isNull() || !v.toBool())
+                    continue;
+            }
+            lists[i].add(encodeKey(c.key->eval(row, r), c.spec), quint32(r));
+        }
+    }
+    return lists;
+}
+
+// A unique tag keeps the first record of each key; a candidate tag refuses a key held twice.
+void TableKeys::dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const
+{
+    if (!def.unique && !def.candidate)
+        return;
+    const size_t kl = size_t(list.keyLength);
+    const char* base = list.keys.data();
+    std::vector<quint32> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const int c = std::memcmp(base + a * kl, base + b * kl, kl);
+        return c < 0 || (c == 0 && list.recnos[a] < list.recnos[b]);
+    });
+    CdxKeyList kept(list.keyLength);
+    kept.keys.reserve(list.keys.size());
+    kept.recnos.reserve(list.size());
+    const char* prev = nullptr;
+    for (quint32 i : order) {
+        const char* k = base + i * kl;
+        if (prev && std::memcmp(prev, k, kl) == 0) {
+            if (def.candidate)
+                throw Error(
+                    err::UniquenessViolated,
+                    QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(def.name, m_table.name()));
+            continue;
+        }
+        kept.keys.insert(kept.keys.end(), k, k + kl);
+        kept.recnos.push_back(list.recnos[i]);
+        prev = k;
+    }
+    list = std::move(kept);
+}
+
+// In a unique (not candidate) tag only the first record of each key is kept; when it goes,
+// the next record with that key takes its place.
+std::optional<CdxEntry> TableKeys::replacementFor(const Compiled& c, const QByteArray& key, qint64 except)
+{
+    const qint64 n = m_table.recordCount();
+    for (qint64 r = 1; r <= n; ++r) {
+        if (r == except)
+            continue;
+        const Row row = m_table.read(r);
+        if (c.forClause) {
+            const Value v = c.forClause->eval(row, r);
+            if (v.isNull() || !v.toBool())
+                continue;
+        }
+        if (encodeKey(c.key->eval(row, r), c.spec) == key)
+            return CdxEntry{key, quint32(r)};
+    }
+    return std::nullopt;
+}
+
+void TableKeys::apply(const KeyChanges& changes)
+{
+    applyRemovals(changes);
+    applyInsertions(changes, false);
+}
+
+void TableKeys::applyRemovals(const KeyChanges& changes)
+{
+    for (const KeyChange& ch : changes) {
+        if (!ch.remove)
+            continue;
+        const bool was = ch.tag->remove(*ch.remove);
+        if (was && ch.tag->def().unique && !ch.tag->def().candidate) {
+            const Compiled* c = compiled(*ch.tag);
+            if (auto rep = replacementFor(*c, ch.remove->key, ch.remove->recno);
+                rep && !(ch.insert && ch.insert->recno == rep->recno))
+                ch.tag->insert(*rep);
+        }
+    }
+}
+
+void TableKeys::applyInsertions(const KeyChanges& changes, bool check)
+{
+    for (const KeyChange& ch : changes) {
+        if (!ch.insert)
+            continue;
+        if (check && ch.tag->def().candidate && keyTakenByOther(*ch.tag, ch.insert->key, ch.insert->recno))
+            throw Error(
+                err::UniquenessViolated,
+                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(ch.tag->name(), m_table.name()));
+        if (ch.tag->def().unique && !ch.tag->def().candidate) {
+            CdxSeekResult r = ch.tag->seek(CdxSeekKey{ch.insert->key, false});
+            if (r.found && r.entry && r.entry->key == ch.insert->key) {
+                if (r.entry->recno < ch.insert->recno)
+                    continue;
+                ch.tag->remove(*r.entry);
+            }
+        }
+        ch.tag->insert(*ch.insert);
+    }
+}
+
+void TableKeys::addTag(const TagDefinition& def)
+{
+    auto key = RowExpression::compile(def.keyExpression, m_table);
+    std::unique_ptr<RowExpression> forClause;
+    if (!def.forExpression.trimmed().isEmpty())
+        forClause = RowExpression::compile(def.forExpression, m_table);
+    // Key widths come from a record of empty values that are not null: a null has no width.
+    QByteArray emptyRecord = m_dbf.blankRecord();
+    for (const FieldDef& f : m_dbf.fields())
+        if (f.system())
+            std::memset(emptyRecord.data() + f.offset, 0, size_t(f.width));
+    Row blank = m_table.blankRow();
+    for (size_t i = 0; i < blank.values.size(); ++i)
+        blank.values[i] = m_dbf.value(emptyRecord.constData(), int(i));
+    const KeyType type = keyTypeOf(def.keyExpression, m_table, key->resultType());
+    const Collation* coll = Collation::find(def.collation, m_dbf.codePage().number());
+    if (!coll)
+        throw Error(err::NotSupported, QStringLiteral("Řazení %1 není pro kódovou stránku %2 k dispozici.")
+                                           .arg(def.collation)
+                                           .arg(m_dbf.codePage().number()));
+    int length = 0;
+    switch (type) {
+    case KeyType::Character: {
+        const int chars = int(key->eval(blank, 0).toString().size());
+        if (chars <= 0)
+            throw Error(err::FunctionArgument, QStringLiteral("Výraz indexu %1 dává prázdný klíč.").arg(def.name));
+        length = chars * coll->bytesPerChar();
+        break;
+    }
+    case KeyType::Integer: length = 4; break;
+    case KeyType::Logical: length = 1; break;
+    default: length = 8; break;
+    }
+    // A key over a field that allows null carries the null prefix byte, as the runtime's tags do.
+    bool nullable = false;
+    for (int f : key->fields())
+        nullable = nullable || m_table.field(f).nullable();
+    if (nullable)
+        ++length;
+    CdxTagDef td;
+    td.nullable = nullable;
+    td.name = def.name.toUpper();
+    td.keyExpression = def.keyExpression;
+    td.forExpression = def.forExpression;
+    td.unique = def.unique;
+    td.candidate = def.candidate;
+    td.descending = def.descending;
+    td.collation = type == KeyType::Character ? def.collation.toUpper() : QStringLiteral("MACHINE");
+    td.keyLength = length;
+    CdxTag* tag = m_cdx.addTag(td);
+    tag->setKeyType(type);
+    compileAll();
+    const Compiled* c = compiled(*tag);
+    if (!c || !c->key)
+        throw Error(err::TableReadOnly, c ? c->error : QStringLiteral("Index %1 nelze vytvořit.").arg(def.name));
+    std::vector<CdxKeyList> lists = collect({c});
+    try {
+        dropDuplicates(lists[0], td);
+    } catch (const Error&) {
+        m_cdx.removeTag(td.name);
+        m_cdx.flush();
+        compileAll();
+        throw;
+    }
+    m_cdx.buildTag(tag, std::move(lists[0]));
+    m_cdx.flush();
+}
+
+void TableKeys::removeTag(const QString& name)
+{
+    m_cdx.removeTag(name);
+    m_cdx.flush();
+    compileAll();
+}
+
+void TableKeys::rebuildAll()
+{
+    std::vector<CdxTagDef> defs;
+    std::vector<KeyType> types;
+    std::vector<const Compiled*> tags;
+    for (const auto& c : m_tags) {
+        if (!c.key)
+            throw Error(err::TableReadOnly, c.error);
+        defs.push_back(c.tag->def());
+        types.push_back(c.tag->keyType());
+        tags.push_back(&c);
+    }
+    std::vector<CdxKeyList> lists = collect(tags);
+    // Every tag is settled before the file changes: a refused candidate leaves the index as it was.
+    for (size_t i = 0; i < lists.size(); ++i)
+        dropDuplicates(lists[i], defs[i]);
+    m_cdx.rewrite(defs, std::move(lists), types);
+    compileAll();
+}
+
+} // namespace xb

@@ -1,0 +1,94 @@
+// Keys of a table's tags: the key and FOR expressions compiled once per tag and evaluated over
+// rows, the differences a write makes to every tag, and the candidate check that refuses a write
+// before anything is written. Used by xb::Table only.
+#pragma once
+
+#include "xbase/cdx/cdxindex.h"
+#include "xbase/cdx/indexkey.h"
+#include "xbase/session/table.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace xb {
+
+class DbfTable;
+
+struct KeyChange
+{
+    CdxTag* tag = nullptr;
+    std::optional<CdxEntry> remove;
+    std::optional<CdxEntry> insert;
+};
+using KeyChanges = std::vector<KeyChange>;
+
+// An expression over a row of one table, compiled once.
+class RowExpression
+{
+public:
+    virtual ~RowExpression() = default;
+    virtual Value eval(const Row& row, qint64 recno) const = 0;
+    virtual Value::Type resultType() const = 0;
+    // The fields of the table the expression reads (field indexes).
+    virtual const std::vector<int>& fields() const = 0;
+    // Compiles over the fields of `table`. Errors as the expression compiler gives them.
+    static std::unique_ptr<RowExpression> compile(const QString& text, Table& table);
+};
+
+class TableKeys
+{
+public:
+    TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx);
+    ~TableKeys();
+
+    // Why we cannot keep the index true ("" when we can).
+    QString unmaintainable() const;
+
+    KeySpec spec(const CdxTag& tag) const;
+    QByteArray key(const CdxTag& tag, const Row& row, qint64 recno) const;
+    bool inTag(const CdxTag& tag, const Row& row, qint64 recno) const;
+
+    // What a write does to the tags: `old` the row as it stands (nullptr for a new one), `row`
+    // the row to be written. With `check`, a candidate key another record holds throws 1884.
+    KeyChanges changes(const Row* old, const Row* row, qint64 recno, bool check = true) const;
+    // Applies the changes to the tags in memory (CdxIndex::flush writes them).
+    void apply(const KeyChanges& changes);
+    // The two halves of apply, for many rows written together: every old key goes before any
+    // new one comes, and with `check` a candidate key another record holds throws 1884.
+    void applyRemovals(const KeyChanges& changes);
+    void applyInsertions(const KeyChanges& changes, bool check);
+
+    void addTag(const TagDefinition& def);
+    void removeTag(const QString& name);
+    void rebuildAll();
+    // The index made its tags anew (it re-read its directory): find ours again by name.
+    void remap();
+    // Compiles every tag's expressions again (the table's field names changed).
+    void recompile() { compileAll(); }
+
+private:
+    struct Compiled
+    {
+        CdxTag* tag = nullptr;
+        QString name;
+        KeySpec spec;
+        std::unique_ptr<RowExpression> key;
+        std::unique_ptr<RowExpression> forClause;
+        QString error; // why this tag cannot be maintained
+    };
+    void compileAll();
+    const Compiled* compiled(const CdxTag& tag) const;
+    bool keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const;
+    std::optional<CdxEntry> replacementFor(const Compiled& c, const QByteArray& key, qint64 except);
+    std::vector<CdxKeyList> collect(const std::vector<const Compiled*>& tags);
+    void dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const;
+
+    Table& m_table;
+    DbfTable& m_dbf;
+    CdxIndex& m_cdx;
+    std::vector<Compiled> m_tags;
+};
+
+} // namespace xb
