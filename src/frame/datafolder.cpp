@@ -1,6 +1,7 @@
 // The check of the data folder at every pass of the main loop, creating an empty data set from
 // the program's TABLENEW, choosing another folder, and reading CONFIG.
 #include "datafolder.h"
+#include "workingyear.h"
 
 #include "application.h"
 #include "mainwindow.h"
@@ -218,7 +219,7 @@ bool Application::NactiNastaveni()
     if (!guard(QStringLiteral("NactiNastaveni"), [&] { config = m_opener->readConfig(); }))
         return false;
     cdatapathkvr = config.datakvr.trimmed();
-    configRok = config.rok;
+    WorkingYear::instance().setYear(config.rok);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "engineopener.h"
+#include "workingyear.h"
 
 #include "xbase/session/cursor.h"
 #include "xbase/dbc/database.h"
@@ -26,13 +27,10 @@ DataSetConfig EngineDataSetOpener::readConfig()
     xb::DataSession& s = xb::DataSession::global();
     const QString alias = QStringLiteral("CONFIG");
     xb::Cursor& c = s.isUsed(alias) ? s.at(alias) : s.useTable(alias);
-    c.goTop();
     DataSetConfig config;
-    // An empty CONFIG reads as empty values, as the fields of a cursor at its end do.
-    if (!c.eof()) {
+    config.rok = WorkingYear::readFrom(c);
+    if (!c.eof())
         config.datakvr = c.value(QStringLiteral("datakvr")).toString();
-        config.rok = int(c.value(QStringLiteral("rok")).toDecimal().toInt64());
-    }
     s.close(alias);
     return config;
 }
