@@ -1,12 +1,6 @@
 #include "proced1.h"
 
-#include "messages.h"
-
-#include "xbase/session/cursor.h"
-#include "xbase/session/datasession.h"
 #include "xbase/error.h"
-#include "xbase/dbf/field.h"
-#include "xbase/session/query.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -74,24 +68,6 @@ Int divRound(Int num, Int den)
     return neg ? -q : q;
 }
 
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
-bool isBlank(const QString& s)
-{
-    for (QChar c : s)
-        if (c != QLatin1Char(' '))
-            return false;
-    return true;
-}
-
 struct TempState
 {
     std::mutex mutex;
@@ -121,82 +97,6 @@ xb::Decimal AktNajem(const xb::Decimal& mesnajem, const xb::Decimal& podlplocha)
     else
         den = scaleUp(den, -shift);
     return xb::Decimal::fromMantissa(divRound(num, den), 2);
-}
-
-QString Vytvor_AB_Adresu(const QString& ulice, const QString& cisloBytu, const QString& cisloPopisne,
-                         const QString& cisloOrientacni, const QString& obec)
-{
-    const QString cp = trimBlanks(cisloPopisne);
-    const QString co = trimBlanks(cisloOrientacni);
-    const QString ul = trimBlanks(ulice);
-    const QString ob = trimBlanks(obec);
-
-    QString cisla = cp;
-    if (!co.isEmpty()) {
-        if (!cp.isEmpty())
-            cisla += QLatin1Char('/');
-        cisla += co;
-    }
-
-    QString adresa;
-    if (!ul.isEmpty()) {
-        adresa = ul + QLatin1Char(' ') + cisla;
-        if (!ob.isEmpty())
-            adresa += QStringLiteral(", ");
-        adresa += ob;
-    } else {
-        adresa = ob + cisla;
-    }
-    if (!isBlank(cisloBytu))
-        adresa = QStringLiteral("(Byt: ") + cisloBytu + QStringLiteral("): ") + adresa;
-
-    adresa = trimBlanks(adresa);
-    if (adresa.size() > 80)
-        adresa.truncate(80);
-    return adresa.leftJustified(80, QLatin1Char(' '));
-}
-
-bool VratCursorNaj(xb::DataSession& session, const QString& cursor, const QString& table)
-{
-    const QString tab = table.trimmed().isEmpty() ? QStringLiteral("DATA") : table.trimmed();
-    const auto missing = [](const QString& name) {
-        Messages::beep();
-        Messages::box(QStringLiteral("Neexistuje tabulka ") + name.toUpper() + QLatin1Char('!'), Buttons::Ok,
-                      Icon::Warning, QStringLiteral("Chyba"));
-        return false;
-    };
-    const QString chosen = QStringLiteral("S_VYBRANO");
-    if (!session.isUsed(chosen))
-        return missing(chosen);
-    if (!session.isUsed(tab))
-        return missing(tab);
-
-    static const char* const flatFields[] = {"rok",        "ab_co",      "ab_cp",  "ab_obec",  "ab_ulice", "podlazi",
-                                             "typ_objekt", "bytnizkval", "ko",     "kc",       "cb",       "cp",
-                                             "cx",         "datnasteh",  "kat",    "kraj",     "obec",     "podlplocha",
-                                             "mesnajem",   "aktnajem",   "cn",     "mp",       "nnajem",   "zcbytu",
-                                             "zvysnaj",    "nsazba",     "slozka", "nslozka1", "nslozka2", "otherkey",
-                                             "realvkvr",   "udaj1",      "udaj2",  "udaj3",    "udaj4"};
-    static const char* const addresseeFields[] = {"adr1", "adr2", "ulice", "cp", "co", "psc", "obec", "odes", "doru"};
-
-    const xb::Cursor& flats = session.at(tab);
-    const QString t = flats.alias() + QLatin1Char('.');
-    // The key is the flat's idc (10 characters) followed by the addressee, "1" or "2".
-    const QString px = QStringLiteral("SUBSTR(s_vybrano.keyfield, 11, 1)");
-
-    xb::Query q(session);
-    q.from(chosen).join(flats.alias(), QStringLiteral("LEFT(s_vybrano.keyfield, 10)"), t + QStringLiteral("idc"));
-    q.select(t + QStringLiteral("idc"), QStringLiteral("idc"));
-    q.select(px, xb::ColumnDef{QStringLiteral("px"), 'C', 1});
-    for (const char* f : flatFields)
-        q.select(t + QLatin1String(f), QLatin1String(f));
-    for (const char* f : addresseeFields) {
-        const QString first = QStringLiteral("p1_") + QLatin1String(f);
-        const xb::FieldDef& def = flats.field(flats.requireField(first));
-        q.select(QStringLiteral("IIF(%1 == \"1\", %2p1_%3, %2p2_%3)").arg(px, t, QLatin1String(f)),
-                 xb::ColumnDef{QStringLiteral("p_") + QLatin1String(f), def.type, def.width, def.decimals});
-    }
-    return q.into(cursor, true).visibleCount() > 0;
 }
 
 QString Num_Na_Char(const xb::Decimal& cislo)

@@ -6,26 +6,11 @@
 
 #include <QString>
 
-namespace xb {
-class DataSession;
-}
-
 namespace frame {
 
 // Rent per square metre: 0 when the area is not above 0, else rent / area rounded to 2 decimals,
 // halves away from zero. Exact; the result always carries 2 decimals.
 xb::Decimal AktNajem(const xb::Decimal& mesnajem, const xb::Decimal& podlplocha);
-
-// One-line address of a flat, exactly 80 characters, blank-padded (longer lines are cut).
-// The flat number goes in untrimmed, as it is stored.
-QString Vytvor_AB_Adresu(const QString& ulice, const QString& cisloBytu, const QString& cisloPopisne,
-                         const QString& cisloOrientacni, const QString& obec);
-
-// The cursor of chosen tenants for printing: one read-only row per key of S_VYBRANO (the flat's
-// idc + "1" or "2") whose flat is still in `table` of the session, with the flat's fields and the
-// addressee's fields as p_adr1 ... p_doru. Warns and returns false when S_VYBRANO or the table is
-// not open; otherwise true when the cursor holds a row. An empty table name means "DATA".
-bool VratCursorNaj(xb::DataSession& session, const QString& cursor, const QString& table = QStringLiteral("DATA"));
 
 // The shortest text of a number: 15 decimals at most, no zero before the point of a positive
 // number, no trailing zeros, no lone point. 0 gives "0".

@@ -1,13 +1,13 @@
 // The cursor of chosen tenants over a real data set: which keys find their flat, which
 // addressee's fields each row carries, and the warnings when a cursor is missing.
 #include "frame/messages.h"
-#include "frame/proced1.h"
+#include "selection/vratcursornaj.h"
 
 #include "datasetbuilder.h"
-#include "xbase/session/cursor.h"
 #include "xbase/dbc/database.h"
-#include "xbase/session/datasession.h"
 #include "xbase/dbf/field.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -108,7 +108,7 @@ TEST_F(VratCursorNajTest, RowsPerChosenTenantWithTheAddresseesFields)
         SCOPED_TRACE(c.name);
         choose(c.keys);
         frame::ScriptedResponder r;
-        EXPECT_EQ(frame::VratCursorNaj(session, "PRIJEMCI"), c.result);
+        EXPECT_EQ(selection::VratCursorNaj(session, "PRIJEMCI"), c.result);
         EXPECT_TRUE(r.boxes().isEmpty()) << r.texts().join("|").toStdString();
         xb::Cursor& p = session.at("PRIJEMCI");
         QStringList rows;
@@ -123,7 +123,7 @@ TEST_F(VratCursorNajTest, RowsPerChosenTenantWithTheAddresseesFields)
 TEST_F(VratCursorNajTest, ColumnsAreTheFlatsFieldsWithTheirTypes)
 {
     choose({key("AB1", '2')});
-    ASSERT_TRUE(frame::VratCursorNaj(session, "TESTCURSOR", ""));
+    ASSERT_TRUE(selection::VratCursorNaj(session, "TESTCURSOR", ""));
     xb::Cursor& p = session.at("TESTCURSOR");
     EXPECT_TRUE(p.isReadOnly());
     const QStringList expected{"IDC",      "PX",         "ROK",        "AB_CO",    "AB_CP",    "AB_OBEC",    "AB_ULICE",
@@ -174,7 +174,7 @@ TEST_F(VratCursorNajTest, MissingCursorOrTableIsReported)
         if (c.chosen)
             choose({key("AB1", '1')});
         frame::ScriptedResponder r;
-        EXPECT_FALSE(frame::VratCursorNaj(session, "PRIJEMCI", u(c.table)));
+        EXPECT_FALSE(selection::VratCursorNaj(session, "PRIJEMCI", u(c.table)));
         ASSERT_EQ(r.boxes().size(), 1);
         EXPECT_EQ(r.boxes()[0].text, u(c.text));
         EXPECT_EQ(r.boxes()[0].title, u("Chyba"));
