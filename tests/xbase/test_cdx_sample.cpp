@@ -2,6 +2,7 @@
 // answers positions, and finds every record of its table by seek with the key computed from the
 // row; the two damaged files show their faults.
 #include "cdxtestutil.h"
+#include "samplefiles.h"
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/error.h"
 

@@ -1,6 +1,7 @@
 // xbtool check and reindex on the sample tables, on copies of the two damaged indexes, and on an
 // index we damage ourselves.
 #include "cdxtestutil.h"
+#include "samplefiles.h"
 
 #include "xbase/dbf/dbftable.h"
 #include "xbase/session/table.h"

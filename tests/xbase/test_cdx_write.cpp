@@ -1,9 +1,10 @@
 // Writing CDX trees: random inserts and deletes against a model, across flushes and reopening,
 // bulk builds, and the runtime's own page layout.
 #include "cdxtestutil.h"
+#include "samplefiles.h"
 #include "xbase/cdx/cdxindex.h"
-#include "xbase/dbf/codepage.h"
 #include "xbase/cdx/collation.h"
+#include "xbase/dbf/codepage.h"
 #include "xbase/error.h"
 
 #include <QFile>

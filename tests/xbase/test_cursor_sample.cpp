@@ -1,5 +1,6 @@
 // Tables the runtime wrote: every tag holds exactly the keys our evaluation of its expressions
 // gives (the two damaged index files excepted), and cursors walk and seek in every order.
+#include "samplefiles.h"
 #include "test_session_util.h"
 
 #include "xbase/session/cursor.h"

@@ -1,11 +1,12 @@
 // The database container: reading one the runtime wrote, writing our own and reading it back, and
 // the defaults and rules it hangs on its member tables.
+#include "samplefiles.h"
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/dbc/database.h"
 #include "xbase/dbc/dbcrules.h"
 #include "xbase/dbf/dbftable.h"
-#include "xbase/error.h"
 #include "xbase/dbf/field.h"
+#include "xbase/error.h"
 #include "xbase/session/table.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // DbfTable: the runtime's own sample files, tables we write read back, the header kept true, pack,
 // zap, shared appends and bad input.
+#include "samplefiles.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/os/filename.h"
 

@@ -1,3 +1,4 @@
+#include "samplefiles.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/expr/expr.h"
 #include "xbase/expr/recordcontext.h"

@@ -70,7 +70,7 @@ def same(a, b):
 class SampleTables(unittest.TestCase):
     def test_every_sample_table_matches_dbfread(self):
         files = sorted(glob.glob(os.path.join(SAMPLE, "*.dbf")))
-        self.assertGreaterEqual(len(files), 13)
+        self.assertGreaterEqual(len(files), 13, "sample tables missing in " + SAMPLE)
         for path in files:
             with self.subTest(table=os.path.basename(path)):
                 theirs = list(dbfread.DBF(path, encoding="cp1252", char_decode_errors="strict",
