@@ -4,14 +4,17 @@
 #include "frame/application.h"
 #include "frame/datafolder.h"
 #include "frame/messages.h"
+#include "frame/workingyear.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 
 namespace reg {
@@ -19,6 +22,37 @@ namespace reg {
 namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 } // namespace
+
+bool replaceFileFrom(QIODevice& source, const QString& target, QString* error)
+{
+    QSaveFile out(target);
+    // Without a direct write fallback: a file that cannot be replaced whole is not written at all.
+    out.setDirectWriteFallback(false);
+    auto fail = [&](const QString& why) {
+        out.cancelWriting();
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = source.read(buffer, sizeof buffer);
+        if (n < 0)
+            return fail(source.errorString());
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return fail(out.errorString());
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    return true;
+}
 
 setyear::setyear()
 {
@@ -43,7 +77,8 @@ setyear::setyear()
     layout->addWidget(m_rok, 0, 1);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_back = new QPushButton(u("Zpět"), this);
-    m_ok->setAutoDefault(false);
+    // Enter anywhere in the form presses "OK".
+    m_ok->setDefault(true);
     m_back->setAutoDefault(false);
     layout->addWidget(m_ok, 1, 0);
     layout->addWidget(m_back, 1, 1);
@@ -56,6 +91,11 @@ bool setyear::Init()
     if (!beditform::Init())
         return false;
     adjustSize();
+    // A window manager cuts a title wider than the window: leave room for it beside the frame's
+    // buttons.
+    const int captionWidth = QFontMetrics(font()).horizontalAdvance(caption()) + 140;
+    if (width() < captionWidth)
+        resize(captionWidth, height());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return true;
@@ -63,29 +103,59 @@ bool setyear::Init()
 
 void setyear::ok()
 {
-    if (!writebuffer())
+    if (!apply())
         return;
+    setReturnValue(true);
+    zrusitform();
+}
+
+bool setyear::apply()
+{
+    if (!writebuffer())
+        return false;
     const int year = int(m_rok->value());
-    const QString name = QStringLiteral("mmr%1.dbf").arg(year);
-    frame::Application* app = frame::oApp;
-    const QString master = app ? frame::existingPath(app->tableNewFolder(), name) : QString();
+    const QString master = frame::WorkingYear::masterMmrPath(year);
     if (!QFileInfo(master).isFile()) {
         if (frame::Messages::box(
                 u("Nebyl nalezen soubor s definicemi nových sazeb pro rok %1. Chcete pokračovat?").arg(year),
                 frame::Buttons::YesNo, frame::Icon::Question, u("Dotaz")) != frame::Answer::Yes)
-            return;
-    } else if (app) {
-        const QString fileName = QFileInfo(master).fileName();
-        const QString old = frame::existingPath(app->cdatapath, fileName);
-        QFile::remove(old);
-        QFile::copy(master, app->cdatapath + fileName);
+            return false;
+    } else {
+        // Over the working copy in whatever letter case it has, so no second copy appears.
+        const QString target = frame::WorkingYear::dataMmrPath(year);
+        QFile source(master);
+        QString why;
+        if (!source.open(QIODevice::ReadOnly) || !replaceFileFrom(source, target, &why)) {
+            if (why.isEmpty())
+                why = source.errorString();
+            frame::Messages::beep();
+            frame::Messages::box(u("Soubor %1 nelze zkopírovat do %2: %3").arg(master, target, why), frame::Buttons::Ok,
+                                 frame::Icon::Stop, u("Chyba"));
+            return false;
+        }
     }
     if (!save())
-        return;
-    if (app)
-        app->configRok = year;
-    setReturnValue(true);
-    zrusitform();
+        return false;
+    frame::WorkingYear::instance().setYear(year);
+    return true;
+}
+
+bool setyear::QueryUnload()
+{
+    if (!writebuffer())
+        return false;
+    if (!datachanged())
+        return true;
+    switch (frame::Messages::box(u("Chcete nejdříve uložit změny?"), frame::Buttons::YesNoCancel, frame::Icon::Question,
+                                 u("Dotaz"))) {
+    case frame::Answer::Yes:
+        if (!apply())
+            return false;
+        setReturnValue(true);
+        return true;
+    case frame::Answer::No: restore(); return true;
+    default: return false;
+    }
 }
 
 void setyear::zpet()

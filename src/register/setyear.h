@@ -7,6 +7,7 @@
 
 #include <QVariantList>
 
+class QIODevice;
 class QPushButton;
 
 namespace formbase {
@@ -14,6 +15,11 @@ class b_spinner;
 }
 
 namespace reg {
+
+// Replaces `target` with everything `source` gives: the bytes go to a temporary file beside the
+// target, which is renamed over it only when all of them were written, so a reader never sees half
+// a table. False (target untouched, the temporary file gone) with the reason in `error`.
+bool replaceFileFrom(QIODevice& source, const QString& target, QString* error);
 
 class setyear : public formbase::beditform
 {
@@ -27,6 +33,8 @@ public:
 
     // "OK": copy the year's master over the working copy, then save; closes when the save did.
     void ok();
+    // The steps of "OK" without closing; false when the form has to stay open.
+    bool apply();
     // "Zpět": revert and close.
     void zpet();
 
@@ -36,6 +44,8 @@ public:
 protected:
     bool Init() override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The close box with changes asks to save; Yes runs what "OK" runs.
+    bool QueryUnload() override;
 
 private:
     formbase::b_spinner* m_rok;

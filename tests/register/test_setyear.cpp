@@ -6,7 +6,10 @@
 #include "formbase/controls/basecontrols.h"
 #include "frame/messages.h"
 #include "frame/tasks.h"
+#include "frame/workingyear.h"
 
+#include <QBuffer>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -157,6 +160,169 @@ TEST_F(SetYear, ConfigOpenElsewhereKeepsTheFormFromOpening)
     });
     EXPECT_TRUE(opened);
     EXPECT_EQ(r.boxes().size(), 1);
+}
+
+// The files of the data folder that are some year's MMR table, whatever their letter case.
+QStringList mmrFiles(const QString& folder)
+{
+    QStringList out;
+    for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (!f.startsWith(QLatin1String("CONFIG"), Qt::CaseInsensitive) &&
+            !f.startsWith(QLatin1String("MORVADEL"), Qt::CaseInsensitive))
+            out << f;
+    out.sort();
+    return out;
+}
+
+TEST_F(SetYear, TheMmrCopyAsATableOfCases)
+{
+    struct Case
+    {
+        const char* what;
+        int year;
+        const char* master;      // the master's name in TABLENEW; nullptr: none; "mem": unreadable
+        const char* workingCopy; // the old working copy in the data folder; nullptr: none
+        bool saved;
+        QStringList dataFiles; // what the data folder holds afterwards
+        const char* mark;      // the mark of the table under the first of them
+    };
+    const Case cases[] = {
+        {"no table for the year", 2008, nullptr, nullptr, true, {}, nullptr},
+        {"the master in another letter case", 2007, "mmr2007.Dbf", nullptr, true, {"MMR2007.DBF"}, "předloha"},
+        {"an old working copy in another letter case",
+         2010,
+         "MMR2010.DBF",
+         "Mmr2010.dbf",
+         true,
+         {"Mmr2010.dbf"},
+         "předloha"},
+        {"a copy that fails: the old copy stays", 2007, "mem", "mmr2007.dbf", false, {"mmr2007.dbf"}, "pracovní"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int yearBefore = storedYear();
+        const QString data = program.app->cdatapath;
+        const QString masters = program.folder() + QStringLiteral("TABLENEW/");
+        for (const QString& f : mmrFiles(data))
+            QFile::remove(data + f);
+        for (const QString& f : QDir(masters).entryList(QDir::Files | QDir::System))
+            QFile::remove(masters + f);
+        if (c.master && QByteArray(c.master) == "mem")
+            // A file that answers every read with an I/O error.
+            QFile::link(QStringLiteral("/proc/self/mem"), masters + frame::WorkingYear::mmrFileName(c.year));
+        else if (c.master)
+            makeMmr(masters + QString::fromLatin1(c.master), u("předloha"));
+        if (c.workingCopy)
+            makeMmr(data + QString::fromLatin1(c.workingCopy), u("pracovní"));
+
+        ScriptedResponder r({Answer::Yes});
+        bool stayedOpen = false;
+        const QVariant result = run([&](reg::setyear* f) {
+            f->spinner()->setValue(c.year);
+            emit f->spinner()->editingFinished();
+            QTest::mouseClick(f->okButton(), Qt::LeftButton);
+            stayedOpen = f->isVisible();
+            if (stayedOpen)
+                QTest::mouseClick(f->backButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(result, QVariant(c.saved));
+        EXPECT_EQ(stayedOpen, !c.saved);
+        EXPECT_EQ(storedYear(), c.saved ? c.year : yearBefore);
+        QStringList expected;
+        for (const QString& f : c.dataFiles)
+            expected << f;
+        EXPECT_EQ(mmrFiles(data), expected) << mmrFiles(data).join(QLatin1Char(' ')).toStdString();
+        if (c.mark && !expected.isEmpty()) {
+            EXPECT_EQ(mmrMark(data + expected.first()), u(c.mark));
+        }
+        if (!c.saved) {
+            ASSERT_EQ(r.boxes().size(), 1);
+            EXPECT_TRUE(r.boxes()[0].text.startsWith(u("Soubor "))) << r.boxes()[0].text.toStdString();
+            EXPECT_EQ(r.boxes()[0].title, u("Chyba"));
+        } else {
+            EXPECT_EQ(r.boxes().size(), c.master ? 0 : 1);
+        }
+    }
+}
+
+// A source that breaks after a given number of bytes, as a network share going away does.
+class BreakingDevice : public QIODevice
+{
+public:
+    BreakingDevice(QByteArray bytes, qint64 breakAt) : m_bytes(std::move(bytes)), m_breakAt(breakAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_pos >= m_breakAt) {
+            setErrorString(QStringLiteral("broken"));
+            return -1;
+        }
+        const qint64 n = std::min({max, m_breakAt - m_pos, qint64(m_bytes.size()) - m_pos});
+        memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_breakAt;
+    qint64 m_pos = 0;
+};
+
+TEST_F(SetYear, AReplacementThatBreaksHalfWayLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    const QString target = program.app->cdatapath + QStringLiteral("mmr2010.dbf");
+    const QByteArray before = readFile(target);
+    ASSERT_FALSE(before.isEmpty());
+    BreakingDevice source(QByteArray(200000, 'x'), 100000);
+    QString why;
+    EXPECT_FALSE(reg::replaceFileFrom(source, target, &why));
+    EXPECT_EQ(why, QStringLiteral("broken"));
+    EXPECT_EQ(readFile(target), before);
+    EXPECT_EQ(mmrFiles(program.app->cdatapath), QStringList{QStringLiteral("mmr2010.dbf")});
+
+    QBuffer whole;
+    whole.setData(QByteArray(200000, 'y'));
+    whole.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(reg::replaceFileFrom(whole, target, &why));
+    EXPECT_EQ(readFile(target), QByteArray(200000, 'y'));
+}
+
+TEST_F(SetYear, TheCloseBoxWithYesRunsOk)
+{
+    QFile::remove(program.app->cdatapath + QStringLiteral("mmr2010.dbf"));
+    ScriptedResponder r({Answer::Yes});
+    const QVariant result = run([](reg::setyear* f) {
+        f->spinner()->setValue(2010);
+        emit f->spinner()->editingFinished();
+        f->close();
+    });
+    EXPECT_EQ(result, QVariant(true));
+    EXPECT_EQ(r.texts(), QStringList{u("Chcete nejdříve uložit změny?")});
+    EXPECT_EQ(storedYear(), 2010);
+    EXPECT_EQ(frame::WorkingYear::instance().year(), 2010);
+    EXPECT_EQ(mmrMark(program.app->cdatapath + QStringLiteral("MMR2010.DBF")), u("předloha"));
+}
+
+TEST_F(SetYear, EnterPressesOkAndTheCaptionFits)
+{
+    ScriptedResponder r;
+    int width = 0, captionWidth = 0;
+    const QVariant result = run([&](reg::setyear* f) {
+        width = f->width();
+        captionWidth = QFontMetrics(f->font()).horizontalAdvance(f->caption());
+        f->spinner()->setFocus();
+        f->spinner()->setValue(2010);
+        QTest::keyClick(f->spinner(), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QVariant(true));
+    EXPECT_EQ(storedYear(), 2010);
+    EXPECT_GT(width, captionWidth + 100);
 }
 
 } // namespace
