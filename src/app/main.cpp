@@ -1,5 +1,6 @@
 // The start program: takes the machine name, finds the program folder, creates oApp and hands
 // control to its main loop.
+#include "formbase/toolbar/errmessscreen.h"
 #include "frame/application.h"
 #include "frame/engineopener.h"
 #include "frame/mainwindow.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[])
         frame::EngineDataSetOpener data;
         frame::Application application(&window, programFolder, machine);
         application.setDataSetOpener(&data);
+        formbase::installErrorMessagerWindows();
         reg::registerForms(application);
         application.Do();
     }

@@ -3,6 +3,7 @@
 
 #include "datafolder.h"
 #include "environment.h"
+#include "errormessager.h"
 #include "inifile.h"
 #include "mainmenu.h"
 #include "mainwindow.h"
@@ -160,6 +161,7 @@ Application::Application(MainWindow* mainWindow, const QString& programFolder, c
     gcmachine = machine;
     capplicationpath = withTrailingSlash(QDir::cleanPath(QDir(programFolder).absolutePath()));
     oApp = this;
+    m_errMess = std::make_unique<ErrorMessager>();
     Init();
 }
 
@@ -169,6 +171,8 @@ Application::~Application()
         Cleanup();
     if (m_opener)
         m_opener->closeAll();
+    // The messenger's toolbar records its place through oApp.
+    m_errMess.reset();
     if (oApp == this)
         oApp = nullptr;
 }

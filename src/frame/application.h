@@ -3,8 +3,8 @@
 // main loop of the program.
 #pragma once
 
-#include "xbase/error.h"
 #include "xbase/dbf/value.h"
+#include "xbase/error.h"
 
 #include "messages.h"
 
@@ -18,6 +18,7 @@
 namespace frame {
 
 class Environment;
+class ErrorMessager;
 class MainWindow;
 class MainMenu;
 class DataSetOpener;
@@ -89,6 +90,8 @@ public:
     Environment* oEnvironment() const { return m_environment.get(); }
     MainWindow* mainWindow() const { return m_mainWindow; }
     MainMenu* mainMenu() const { return m_menu.get(); }
+    // The error messenger; lives as long as the application object.
+    ErrorMessager& oErrMess() const { return *m_errMess; }
 
     // The engine side that opens the data set (the container shared in the global session).
     void setDataSetOpener(DataSetOpener* opener) { m_opener = opener; }
@@ -164,6 +167,7 @@ private:
     MainWindow* m_mainWindow;
     std::unique_ptr<Environment> m_environment;
     std::unique_ptr<MainMenu> m_menu;
+    std::unique_ptr<ErrorMessager> m_errMess;
     DataSetOpener* m_opener = nullptr;
     QEventLoop* m_wait = nullptr;
     bool m_waiting = false;
