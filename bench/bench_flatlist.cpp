@@ -39,7 +39,7 @@ struct Program
         window->resize(1280, 900);
         window->show();
         app = std::make_unique<frame::Application>(window.get(), dir.path(), QString());
-        const QString data = app->cdatapath;
+        const QString data = app->settings.paths.cdatapath;
         flattest::copyTableNew(data);
         flattest::setConfig(data, kRok);
         flattest::setMmr(data, kRok, 4, "60.00", "50.00");

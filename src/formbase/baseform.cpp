@@ -4,6 +4,7 @@
 
 #include "frame/application.h"
 #include "frame/datafolder.h"
+#include "frame/errorlog.h"
 #include "frame/mainmenu.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
@@ -101,30 +102,6 @@ std::optional<QPoint> parseWindowPos(const QString& text)
     return QPoint(left, top);
 }
 
-QByteArray errorLogBlock(const ErrorLogEntry& e)
-{
-    const QString crlf = QStringLiteral("\r\n");
-    QString s;
-    s += u("Datum a čas: ") + e.when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + crlf;
-    s += u("Net.machine: ") + e.machine + crlf;
-    s += u("Číslo chyby: ") + QString::number(e.number) + crlf;
-    s += u("Program....: ") + e.method + crlf;
-    s += u("Formulář...: ") + e.caption + crlf;
-    s += u("Řádek......: ") + QString::number(e.line) + crlf;
-    s += u("Message....: ") + e.message + crlf;
-    s += crlf + crlf;
-    return s.toUtf8();
-}
-
-bool appendErrorLog(const QString& file, const ErrorLogEntry& entry)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray block = errorLogBlock(entry);
-    return f.write(block) == block.size();
-}
-
 baseform::baseform(QWidget* parent) : QDialog(parent)
 {
     m_ownSession = std::make_unique<xb::DataSession>();
@@ -192,9 +169,10 @@ void baseform::setSharedSession(xb::DataSession* session)
 
 void baseform::setdatabaze()
 {
-    if (!frame::oApp || frame::oApp->cdatapath.isEmpty())
+    if (!frame::oApp || frame::oApp->settings.paths.cdatapath.isEmpty())
         return;
-    const QString dbc = frame::oApp->cdatapath + frame::oApp->cdatabase + QStringLiteral(".DBC");
+    const QString dbc =
+        frame::oApp->settings.paths.cdatapath + frame::oApp->settings.program.cdatabase + QStringLiteral(".DBC");
     const QString found = frame::existingPath(QFileInfo(dbc).path(), QFileInfo(dbc).fileName());
     for (CursorDef& def : m_cursors)
         if (!def.database.isEmpty())
@@ -221,7 +199,7 @@ void baseform::openTables()
             } else {
                 QString path = def.table;
                 if (QFileInfo(path).isRelative() && frame::oApp)
-                    path = frame::oApp->cdatapath + path;
+                    path = frame::oApp->settings.paths.cdatapath + path;
                 c = &m_session->use(path, def.alias, def.mode);
             }
             if (!def.order.isEmpty())
@@ -525,7 +503,7 @@ void baseform::aborterror(int number, const QString& method, int line, const QSt
         }
     }
 
-    ErrorLogEntry entry;
+    frame::ErrorLogEntry entry;
     entry.when = QDateTime::currentDateTime();
     entry.machine = xb::os::machineName() + QStringLiteral(" # ") + xb::os::userName();
     entry.number = number;
@@ -536,7 +514,7 @@ void baseform::aborterror(int number, const QString& method, int line, const QSt
     const QString logFile = frame::oApp
                                 ? frame::oApp->errorLogFile()
                                 : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ErrorLog.Txt"));
-    appendErrorLog(logFile, entry);
+    frame::appendErrorLog(logFile, entry);
 
     // The modal forms around this one end their exec(), so control can get back to the loop.
     for (qsizetype i = modalStack().size() - 1; i >= 0; --i) {

@@ -10,9 +10,9 @@
 
 #include "errorguard.h"
 #include "frame/tasks.h"
+#include "xbase/dbf/value.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
-#include "xbase/dbf/value.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -64,21 +64,6 @@ QString windowPosText(QPoint topLeft);
 // The position an INI text gives (before the first comma the top, after it the left; text that is
 // not a number reads as 0); nullopt for an empty text.
 std::optional<QPoint> parseWindowPos(const QString& text);
-
-// The block the fatal-error exit appends to ErrorLog.Txt: seven CR LF lines and two empty ones.
-struct ErrorLogEntry
-{
-    QDateTime when;
-    QString machine; // the workstation's network identification
-    int number = 0;
-    QString method;
-    QString caption;
-    int line = 0;
-    QString message;
-};
-QByteArray errorLogBlock(const ErrorLogEntry& entry);
-// Appends the block (UTF-8); false when the file could not be opened or created.
-bool appendErrorLog(const QString& file, const ErrorLogEntry& entry);
 
 class baseform : public QDialog, public frame::TaskForm, public ErrorHandler
 {

@@ -1,96 +1,19 @@
-// The one error guard of the forms: every command that may fail and every slot of a form runs
-// through it. A failed command goes to the form's Error with the method and line where the command
-// was issued; Error answers, and Retry runs the command again, Ignore goes on after it. Abort is
-// the fatal-error exit: it unwinds as AbortError up to the slot wrapper, which catches it before
-// control goes back into Qt, and the application's main loop takes over.
+// The forms use the program's one error guard (frame/errorguard.h) under these names.
 #pragma once
 
-#include "xbase/error.h"
-
-#include <QString>
-#include <source_location>
-#include <utility>
+#include "frame/errorguard.h"
 
 namespace formbase {
 
-// Thrown after the fatal-error exit has run, to leave the interrupted code. Deliberately not a
-// std::exception: only the slot wrapper (and modal runs) may catch it.
-struct AbortError final
-{
-};
-
-enum class ErrorResult
-{
-    Continue,
-    Retry
-};
-
-// Who answers errors: the forms, and anything else that keeps an error handler of its own.
-class ErrorHandler
-{
-public:
-    virtual ~ErrorHandler() = default;
-    // Answers one failure. Continue: the program goes on after the failed command; Retry: the
-    // command runs again. Abort does not return: it throws AbortError after the fatal-error exit.
-    virtual ErrorResult Error(int number, const QString& method, int line, const QString& message) = 0;
-};
-
-// "class.method" of a source location ("baseform.refreshform"), the name the error dialog shows.
-QString methodName(const std::source_location& where);
-
-// The application-wide aborting state: set by the fatal-error exit until control is back in an
-// event loop that no form is running.
-bool isAborting();
-void setAborting(bool on);
-// How many guarded slots are running now (a modal form run from one of them is nested).
-int slotDepth();
-
-// Runs command; an xb::Error goes to handler.Error. True when the command succeeded, false after
-// the handler chose to go on. AbortError passes through.
-template <class F>
-bool runGuarded(ErrorHandler& handler, const QString& method, int line, F&& command)
-{
-    for (;;) {
-        try {
-            command();
-            return true;
-        } catch (const xb::Error& e) {
-            if (handler.Error(e.number(), method, line, e.message()) != ErrorResult::Retry)
-                return false;
-        }
-    }
-}
-
-namespace detail {
-struct SlotScope
-{
-    SlotScope();
-    ~SlotScope();
-};
-// Called when a slot ended by AbortError: clears the aborting state once no slot is left.
-void abortCaught();
-} // namespace detail
-
-// Runs the body of a slot: an xb::Error escaping it goes to the handler like any guarded command
-// (Retry runs the whole body again), AbortError ends here.
-template <class F>
-void runSlot(ErrorHandler& handler, const QString& method, int line, F&& body)
-{
-    detail::SlotScope scope;
-    try {
-        runGuarded(handler, method, line, std::forward<F>(body));
-    } catch (const AbortError&) {
-        detail::abortCaught();
-    }
-}
-
-// A slot for connect(): the body runs through runSlot with the place where the slot was made.
-template <class F>
-auto guardedSlot(ErrorHandler& handler, F body, std::source_location where = std::source_location::current())
-{
-    return [&handler, body = std::move(body), method = methodName(where), line = int(where.line())](auto&&...) mutable {
-        runSlot(handler, method, line, body);
-    };
-}
+using frame::AbortError;
+using frame::ErrorHandler;
+using frame::ErrorResult;
+using frame::guardedSlot;
+using frame::isAborting;
+using frame::methodName;
+using frame::runGuarded;
+using frame::runSlot;
+using frame::setAborting;
+using frame::slotDepth;
 
 } // namespace formbase

@@ -159,7 +159,7 @@ Application::Application(MainWindow* mainWindow, const QString& programFolder, c
     : m_mainWindow(mainWindow)
 {
     gcmachine = machine;
-    capplicationpath = withTrailingSlash(QDir::cleanPath(QDir(programFolder).absolutePath()));
+    settings.program.capplicationpath = withTrailingSlash(QDir::cleanPath(QDir(programFolder).absolutePath()));
     oApp = this;
     m_errMess = std::make_unique<ErrorMessager>();
     Init();
@@ -180,16 +180,19 @@ Application::~Application()
 void Application::Init()
 {
     m_environment = std::make_unique<Environment>(*this);
-    cdatapath = capplicationpath + cdatapath.trimmed();
-    creportpath = capplicationpath + creportpath.trimmed();
-    cuserreportpath = capplicationpath + cuserreportpath.trimmed();
+    settings.paths.cdatapath = settings.program.capplicationpath + settings.paths.cdatapath.trimmed();
+    settings.paths.creportpath = settings.program.capplicationpath + settings.paths.creportpath.trimmed();
+    settings.paths.cuserreportpath = settings.program.capplicationpath + settings.paths.cuserreportpath.trimmed();
+    // Until CONFIG names Kaverin's folder: one beside the data folder, a path every system can hold.
+    settings.kaverin.cdatapathkvr =
+        withTrailingSlash(QDir::cleanPath(settings.paths.cdatapath + QStringLiteral("../KVR")));
     // Temporary files live in a private folder of this process, so two users never collide.
     setTempBase(QDir::tempPath());
-    ctemppath = withTrailingSlash(privateTempFolder());
-    cinifile = iniFileName(capplicationpath, gcmachine);
+    settings.program.ctemppath = withTrailingSlash(privateTempFolder());
+    settings.program.cinifile = iniFileName(settings.program.capplicationpath, gcmachine);
     if (m_mainWindow) {
         coldwindcaption = m_mainWindow->windowTitle();
-        m_mainWindow->setWindowTitle(cmainwindcaption);
+        m_mainWindow->setWindowTitle(settings.program.cmainwindcaption);
         Messages::setParentWindow(m_mainWindow);
         m_menu = std::make_unique<MainMenu>(*this, *m_mainWindow);
     }
@@ -325,7 +328,7 @@ bool Application::SaveToIni(const xb::Value& value, const QString& item, const Q
     const QString text = iniTextOf(value);
     if (text.isNull())
         return false;
-    return IniFile::write(text, section, item, cinifile) == IniFile::Ok;
+    return IniFile::write(text, section, item, settings.program.cinifile) == IniFile::Ok;
 }
 
 xb::Value Application::ReadFromIni(const xb::Value& def, const QString& item, const QString& section, bool)
@@ -335,7 +338,7 @@ xb::Value Application::ReadFromIni(const xb::Value& def, const QString& item, co
         return def;
     }
     QString text;
-    if (IniFile::read(text, section, item, cinifile) != IniFile::Ok)
+    if (IniFile::read(text, section, item, settings.program.cinifile) != IniFile::Ok)
         return def;
     return valueOf(text.trimmed(), def);
 }
@@ -424,9 +427,9 @@ Answer Application::Error(int number, const QString& method, int line, const QSt
 QString Application::errorLogFile() const
 {
     const QString name = QStringLiteral("ErrorLog.Txt");
-    const QString inProgram = existingPath(capplicationpath, name);
+    const QString inProgram = existingPath(settings.program.capplicationpath, name);
     const QFileInfo file(inProgram);
-    if (file.exists() ? file.isWritable() : QFileInfo(capplicationpath).isWritable())
+    if (file.exists() ? file.isWritable() : QFileInfo(settings.program.capplicationpath).isWritable())
         return inProgram;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);

@@ -6,7 +6,9 @@
 #include "xbase/dbf/value.h"
 #include "xbase/error.h"
 
+#include "errorguard.h"
 #include "messages.h"
+#include "settings.h"
 
 #include <QEventLoop>
 #include <QList>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <utility>
 
 namespace frame {
 
@@ -47,32 +50,10 @@ public:
     Application(MainWindow* mainWindow, const QString& programFolder, const QString& machine);
     ~Application() override;
 
-    // Properties shared by the whole program. Folders end with "/".
-    QString cmainwindcaption = QStringLiteral("Morvadel");
+    // What the INI file, the program folder and CONFIG set.
+    Settings settings;
+    // The main window's caption before the program set its own; restored at the end.
     QString coldwindcaption;
-    QString cmainmenu = QStringLiteral("HLAVNI");
-    QString cdatabase = QStringLiteral("MORVADEL");
-    QString cdatapath = QStringLiteral("DATA/");
-    QString creportpath = QStringLiteral("MATRICE/");
-    QString cuserreportpath = QStringLiteral("VLASTNIMATRICE/");
-    QString czalohapath = QStringLiteral("ZALOHY/");
-    QString cstatusbar = QStringLiteral("ON");
-    QString cclock = QStringLiteral("ON");
-    QString cconfirm = QStringLiteral("OFF");
-    QString cbell = QStringLiteral("ON");
-    QString cbellwav;
-    QString ctiskdialog = QStringLiteral("OFF");
-    QString czalprog;
-    QString czalparam;
-    QString odesilatel; // lines separated by CR
-    QString task_file = QStringLiteral("ULOHY");
-    QString ccdx_table = QStringLiteral("MA_CDX");
-    QString cinifile = QStringLiteral("MORVADEL.INI");
-    QString capplicationpath;
-    QString ctemppath;
-    QString chelpfile;
-    QString cdatabasekvr = QStringLiteral("KVR");
-    QString cdatapathkvr = QStringLiteral("D:/KVR/DATA/");
     int n_prebrat_castku_z_ploch = 0;
     bool iserror = false;
     // Number of the last error Error received; kept when a handled error clears iserror, so the
@@ -140,31 +121,40 @@ public:
     {
         return Error(e.number(), method, line, e.message());
     }
-    // Runs a command that may fail through Error; Retry runs it again. True when it succeeded.
+    // Runs a command that may fail through the error guard, answered by Error; Retry runs it again.
+    // True when it succeeded.
     template <class F>
     bool guard(const QString& method, F&& command, int line = 0)
     {
-        for (;;) {
-            try {
-                command();
-                return true;
-            } catch (const xb::Error& e) {
-                if (Error(e, method, line) != Answer::Retry)
-                    return false;
-            }
-        }
+        return runGuarded(m_errorHandler, method, line, std::forward<F>(command));
     }
 
     // Where ErrorLog.Txt goes: the program folder when it is writable, else the user's data folder.
     QString errorLogFile() const;
 
 private:
+    // The guard's view of Error: Abort has run Cleanup there, and the interrupted method goes on.
+    class GuardHandler final : public ErrorHandler
+    {
+    public:
+        explicit GuardHandler(Application& app) : m_app(app) {}
+        ErrorResult Error(int number, const QString& method, int line, const QString& message) override
+        {
+            return m_app.Error(number, method, line, message) == Answer::Retry ? ErrorResult::Retry
+                                                                               : ErrorResult::Continue;
+        }
+
+    private:
+        Application& m_app;
+    };
+
     void Init();
     void waitForEvents();
     void quitWhenShown();
     void showConfigError();
 
     MainWindow* m_mainWindow;
+    GuardHandler m_errorHandler{*this};
     std::unique_ptr<Environment> m_environment;
     std::unique_ptr<MainMenu> m_menu;
     std::unique_ptr<ErrorMessager> m_errMess;

@@ -78,15 +78,18 @@ QString existingPath(const QString& folder, const QString& name)
 
 QString Application::tableNewFolder() const
 {
-    return withTrailingSlash(existingPath(capplicationpath, QStringLiteral("TABLENEW")));
+    return withTrailingSlash(existingPath(settings.program.capplicationpath, QStringLiteral("TABLENEW")));
 }
 
-QString Application::databaseFile() const { return existingPath(cdatapath, cdatabase + QStringLiteral(".DBC")); }
+QString Application::databaseFile() const
+{
+    return existingPath(settings.paths.cdatapath, settings.program.cdatabase + QStringLiteral(".DBC"));
+}
 
 bool Application::OvereniDatovehoZdroje()
 {
     for (;;) {
-        const QString path = withTrailingSlash(cdatapath);
+        const QString path = withTrailingSlash(settings.paths.cdatapath);
         QString question;
 
         const QString first = firstComponent(path);
@@ -128,12 +131,13 @@ bool Application::OvereniDatovehoZdroje()
                 continue;
             return false;
         }
-        cdatapath = path;
+        settings.paths.cdatapath = path;
         break;
     }
 
     if (m_mainWindow)
-        m_mainWindow->setWindowTitle(cmainwindcaption + u(" (data: ") + cdatapath.trimmed().toUpper() + u(")"));
+        m_mainWindow->setWindowTitle(settings.program.cmainwindcaption + u(" (data: ") +
+                                     settings.paths.cdatapath.trimmed().toUpper() + u(")"));
 
     const QString file = databaseFile();
     if (!QFileInfo::exists(file)) {
@@ -202,11 +206,11 @@ bool Application::VytvoritPrazdneData(const QString& path)
 
 bool Application::OpenDBC()
 {
-    const QString folder = Messages::chooseFolder(u("Vyberte složku s daty..."), cdatapath).trimmed();
+    const QString folder = Messages::chooseFolder(u("Vyberte složku s daty..."), settings.paths.cdatapath).trimmed();
     if (folder.isEmpty())
         return false;
-    cdatapath = withTrailingSlash(folder);
-    SaveToIni(cdatapath, QStringLiteral("DataPath"), QStringLiteral("Paths"));
+    settings.paths.cdatapath = withTrailingSlash(folder);
+    SaveToIni(settings.paths.cdatapath, QStringLiteral("DataPath"), QStringLiteral("Paths"));
     return true;
 }
 
@@ -218,7 +222,7 @@ bool Application::NactiNastaveni()
     iserror = false;
     if (!guard(QStringLiteral("NactiNastaveni"), [&] { config = m_opener->readConfig(); }))
         return false;
-    cdatapathkvr = config.datakvr.trimmed();
+    settings.kaverin.cdatapathkvr = config.datakvr.trimmed();
     WorkingYear::instance().setYear(config.rok);
     return true;
 }

@@ -5,9 +5,9 @@
 #include "mainwindow.h"
 #include "messages.h"
 
+#include "xbase/error.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
-#include "xbase/error.h"
 
 #include <QWidget>
 #include <map>
@@ -49,11 +49,11 @@ void Run_Task(int n)
     if (!app)
         return;
     xb::DataSession& global = xb::DataSession::global();
-    const QString alias = app->task_file.trimmed();
+    const QString alias = app->settings.program.task_file.trimmed();
     bool openedHere = false;
     app->guard(QStringLiteral("Run_Task"), [&] {
         if (!global.isUsed(alias)) {
-            global.use(existingPath(app->capplicationpath, alias + QStringLiteral(".DBF")), alias,
+            global.use(existingPath(app->settings.program.capplicationpath, alias + QStringLiteral(".DBF")), alias,
                        xb::OpenMode::NoUpdate);
             openedHere = true;
         }

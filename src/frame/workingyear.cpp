@@ -42,14 +42,11 @@ int WorkingYear::read(xb::DataSession& session)
     return year;
 }
 
-QString WorkingYear::mmrFileName(int year)
-{
-    return QStringLiteral("MMR%1.DBF").arg(year, 4, 10, QLatin1Char('0'));
-}
+QString WorkingYear::mmrFileName(int year) { return QStringLiteral("MMR%1.DBF").arg(year, 4, 10, QLatin1Char('0')); }
 
 QString WorkingYear::mmrPath(const QString& folder, int year) { return existingPath(folder, mmrFileName(year)); }
 
-QString WorkingYear::dataMmrPath(int year) { return mmrPath(oApp ? oApp->cdatapath : QString(), year); }
+QString WorkingYear::dataMmrPath(int year) { return mmrPath(oApp ? oApp->settings.paths.cdatapath : QString(), year); }
 
 QString WorkingYear::masterMmrPath(int year) { return mmrPath(oApp ? oApp->tableNewFolder() : QString(), year); }
 

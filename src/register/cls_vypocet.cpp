@@ -1,6 +1,6 @@
 #include "cls_vypocet.h"
 
-#include "frame/proced1.h"
+#include "aktnajem.h"
 #include "xbase/error.h"
 
 #include <cmath>
@@ -167,7 +167,7 @@ QString cls_vypocet::vypocet()
         return QStringLiteral("chybně nastavený měsíční nájem");
     if (n_podl_plocha.sign() <= 0)
         return QStringLiteral("chybně nastavená podlahová plocha");
-    n_akt_najem = frame::AktNajem(n_mes_najem, n_podl_plocha);
+    n_akt_najem = AktNajem(n_mes_najem, n_podl_plocha);
     if (n_cil_najem.sign() <= 0)
         return QStringLiteral("chybně nastavený cílový nájem");
     const int k = stepsLeft(n_rok);

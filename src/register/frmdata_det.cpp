@@ -5,9 +5,9 @@
 #include "frame/application.h"
 #include "frame/datafolder.h"
 #include "frame/messages.h"
-#include "xbase/session/cursor.h"
-#include "xbase/expr/expr.h"
 #include "xbase/dbf/field.h"
+#include "xbase/expr/expr.h"
+#include "xbase/session/cursor.h"
 #include "xbase/session/query.h"
 
 #include <QCoreApplication>
@@ -168,7 +168,7 @@ frmDetail_Det::~frmDetail_Det() = default;
 
 QString frmDetail_Det::mmrPath(int rok)
 {
-    const QString folder = frame::oApp ? frame::oApp->cdatapath : QString();
+    const QString folder = frame::oApp ? frame::oApp->settings.paths.cdatapath : QString();
     const QString name =
         QStringLiteral("MMR") + QStringLiteral("%1").arg(rok, 4, 10, QLatin1Char('0')) + QStringLiteral(".DBF");
     // A data folder copied from elsewhere may hold the file in another letter case.

@@ -115,7 +115,7 @@ struct Program
         window = std::make_unique<frame::MainWindow>();
         app = std::make_unique<frame::Application>(window.get(), dir.path(), QString());
         if (withData)
-            makeDataSet(app->cdatapath);
+            makeDataSet(app->settings.paths.cdatapath);
     }
     ~Program()
     {

@@ -101,12 +101,13 @@ class DetailWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        addRooms(program.app->cdatapath, {{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral(" 123A"),
-                                           QStringLiteral("7  "), QStringLiteral("01")}});
+        addRooms(program.app->settings.paths.cdatapath,
+                 {{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral(" 123A"), QStringLiteral("7  "),
+                   QStringLiteral("01")}});
     }
     QString stored(const char* table, qint64 recno, int field)
     {
-        auto t = xb::Table::open(program.app->cdatapath + QLatin1String(table) + QStringLiteral(".DBF"),
+        auto t = xb::Table::open(program.app->settings.paths.cdatapath + QLatin1String(table) + QStringLiteral(".DBF"),
                                  xb::OpenMode::Shared);
         return t->read(recno).values[size_t(field)].toString();
     }
@@ -251,7 +252,7 @@ TEST_F(DetailWindow, OneFlatWindowOfAStoredRoom)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(f.isNull());
     EXPECT_EQ(r.texts(), QStringList{u("Chcete nejdříve uložit změny?")});
-    auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("ROOMS.DBF"), xb::OpenMode::Shared);
+    auto t = xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("ROOMS.DBF"), xb::OpenMode::Shared);
     EXPECT_EQ(t->recordCount(), 1);
 }
 

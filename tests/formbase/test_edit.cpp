@@ -3,8 +3,8 @@
 #include "formtest.h"
 
 #include "frame/messages.h"
-#include "xbase/session/cursor.h"
 #include "xbase/os/os.h"
+#include "xbase/session/cursor.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ struct Stored
 // The record as a third reader sees it on disk.
 Stored stored(const Program& p, qint64 recno)
 {
-    auto t = xb::Table::open(p.app->cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
+    auto t = xb::Table::open(p.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
     const xb::Row r = t->read(recno);
     return {r.values[1].toString().trimmed(), int(r.values[2].toDecimal().toInt64()), r.deleted};
 }
@@ -126,7 +126,7 @@ TEST_F(EditProtocol, NewRecordIsSavedOnce)
     ASSERT_TRUE(a->save());
     EXPECT_FALSE(a->novy);
     EXPECT_EQ(r.shown().last().text, u("Záznam byl uložen."));
-    auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
+    auto t = xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
     ASSERT_EQ(t->recordCount(), 4);
     EXPECT_EQ(t->read(4).values[1].toString().trimmed(), u("Nová"));
     EXPECT_EQ(a->aktrecprednew, 4);
@@ -152,7 +152,7 @@ TEST_F(EditProtocol, FailedWriteKeepsBufferAndLock)
     // Corrected, the same buffer saves.
     a->writeBound(QStringLiteral("knihy.id"), xb::Value(QStringLiteral("A009")));
     EXPECT_TRUE(a->save());
-    auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
+    auto t = xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
     EXPECT_EQ(t->read(1).values[0].toString().trimmed(), QStringLiteral("A009"));
 }
 
@@ -231,8 +231,9 @@ TEST_F(EditProtocol, WritebufferTakesTheFocusedControlsValue)
 TEST(EditRules, RecordRuleAndTriggersOfTheContainer)
 {
     Program program(false);
-    makeDataSet(program.app->cdatapath, Rules{QStringLiteral("POCET > 0"), QStringLiteral("NAZEV <> 'Zakázaná'"),
-                                              QStringLiteral("NAZEV <> 'Zakázaná'"), QStringLiteral("POCET <> 2")});
+    makeDataSet(program.app->settings.paths.cdatapath,
+                Rules{QStringLiteral("POCET > 0"), QStringLiteral("NAZEV <> 'Zakázaná'"),
+                      QStringLiteral("NAZEV <> 'Zakázaná'"), QStringLiteral("POCET <> 2")});
     ScriptedResponder r({Answer::Yes});
     std::unique_ptr<KnihyForm> a(openKnihy());
     ASSERT_TRUE(a);
@@ -285,7 +286,8 @@ TEST_F(EditProtocol, AnotherProcessHoldingTheRecord)
 {
     QProcess holder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MORVADEL_LOCK_TABLE"), program.app->cdatapath + QStringLiteral("KNIHY.DBF"));
+    env.insert(QStringLiteral("MORVADEL_LOCK_TABLE"),
+               program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"));
     holder.setProcessEnvironment(env);
     holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
                                                            QStringLiteral("--gtest_filter=DISABLED_LockHolder.*")});

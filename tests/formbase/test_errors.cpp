@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 using namespace formtest;
 using frame::Answer;
 using frame::Icon;
@@ -139,6 +142,52 @@ TEST_F(Errors, RetryRunsTheCommandAgainAndIgnoreGoesOn)
     EXPECT_TRUE(r.boxes()[1].text.endsWith(QStringLiteral("\nŘádek: %1").arg(line))) << r.boxes()[1].text.toStdString();
     EXPECT_TRUE(r.boxes()[1].text.contains(u("Metoda: Errors_RetryRunsTheCommandAgainAndIgnoreGoesOn_Test.TestBody")))
         << r.boxes()[1].text.toStdString();
+}
+
+// An exception that is not the engine's, from a form's command, a slot or the application's own
+// command, is answered as an internal error with its text and never leaves the guard.
+TEST_F(Errors, AForeignExceptionIsAnInternalError)
+{
+    formbase::baseform form;
+    const QString internal = QStringLiteral("Chyba: %1 ").arg(frame::kInternalError, 4);
+    {
+        ScriptedResponder r({Answer::Ignore});
+        EXPECT_FALSE(form.guard([] { throw std::out_of_range("vector::_M_range_check: 7 >= 3"); }));
+        ASSERT_EQ(r.boxes().size(), 1);
+        EXPECT_TRUE(
+            r.boxes()[0].text.startsWith(internal + u("Vnitřní chyba programu: vector::_M_range_check: 7 >= 3")))
+            << r.boxes()[0].text.toStdString();
+        EXPECT_EQ(r.boxes()[0].title, u("Objevila se chyba"));
+        EXPECT_EQ(r.boxes()[0].buttons, frame::Buttons::AbortRetryIgnore);
+    }
+    {
+        // Retry runs it again, as for the engine's errors; a thrown non-exception is caught too.
+        ScriptedResponder r({Answer::Retry});
+        int runs = 0;
+        EXPECT_TRUE(form.guard([&] {
+            if (++runs == 1)
+                throw 42;
+        }));
+        EXPECT_EQ(runs, 2);
+        ASSERT_EQ(r.boxes().size(), 1);
+        EXPECT_TRUE(r.boxes()[0].text.startsWith(internal + u("Vnitřní chyba programu\n")));
+    }
+    {
+        // A slot of a form: the exception stops in the slot's guard, not in Qt's event dispatch.
+        ScriptedResponder r({Answer::Ignore});
+        QTimer::singleShot(0, &form, form.slot([] { throw std::runtime_error("model"); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(r.boxes().size(), 1);
+        EXPECT_TRUE(r.boxes()[0].text.contains(u("Vnitřní chyba programu: model")));
+    }
+    {
+        // The application object's guard: Ignore goes on after the command.
+        ScriptedResponder r({Answer::Ignore});
+        EXPECT_FALSE(program.app->guard(QStringLiteral("Run_Task"), [] { throw std::bad_alloc(); }));
+        ASSERT_EQ(r.boxes().size(), 1);
+        EXPECT_TRUE(r.boxes()[0].text.startsWith(internal + u("Vnitřní chyba programu: std::bad_alloc")));
+        EXPECT_TRUE(r.boxes()[0].text.contains(u("Metoda: Run_Task")));
+    }
 }
 
 // The application object's own handler.
@@ -275,7 +324,7 @@ TEST_F(FatalExit, RollsBackRevertsLogsClosesAndEndsTheProgram)
     EXPECT_TRUE(program.window->mdiArea()->subWindowList().isEmpty());
 
     // Nothing of it reached the file, and no lock is left behind.
-    auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
+    auto t = xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Shared);
     EXPECT_EQ(t->read(1).values[1].toString().trimmed(), u("První"));
     EXPECT_EQ(t->read(2).values[1].toString().trimmed(), u("Druhá"));
     EXPECT_TRUE(t->tryLockRecord(1));

@@ -221,7 +221,8 @@ TEST_F(NavigationTest, JenJedenDetailKeepsOneDetailAndIsRemembered)
         (void)list.release();
     }
     QString value;
-    EXPECT_EQ(frame::IniFile::read(value, "JenJedenDetail", "Test_Nav", app->cinifile), frame::IniFile::Ok);
+    EXPECT_EQ(frame::IniFile::read(value, "JenJedenDetail", "Test_Nav", app->settings.program.cinifile),
+              frame::IniFile::Ok);
     EXPECT_EQ(value, "ANO");
     {
         auto list = openList();
@@ -230,7 +231,8 @@ TEST_F(NavigationTest, JenJedenDetailKeepsOneDetailAndIsRemembered)
         list->chkJenJedenDetail->setChecked(false);
         list->close();
     }
-    EXPECT_EQ(frame::IniFile::read(value, "JenJedenDetail", "Test_Nav", app->cinifile), frame::IniFile::Ok);
+    EXPECT_EQ(frame::IniFile::read(value, "JenJedenDetail", "Test_Nav", app->settings.program.cinifile),
+              frame::IniFile::Ok);
     EXPECT_EQ(value, "NE");
 }
 

@@ -141,7 +141,8 @@ TEST_F(Tasks, DoFormOfAnOpenFormBringsItToTheFront)
 
 TEST_F(Tasks, DeniedTablesGiveOneWarningAndNoForm)
 {
-    auto holder = xb::Table::open(program.app->cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Exclusive);
+    auto holder =
+        xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"), xb::OpenMode::Exclusive);
     ScriptedResponder r;
     EXPECT_FALSE(frame::DoForm(QStringLiteral("knihy")));
     ASSERT_EQ(r.boxes().size(), 1);

@@ -48,12 +48,14 @@ TEST(MachineName, NamesTheIniFile)
     EXPECT_EQ(frame::iniFileName(prog, "PC1"), prog + "Morvadelpc1.ini");
 
     frame::Application app(nullptr, dir.path(), "PC1");
-    EXPECT_EQ(app.cinifile, prog + "Morvadelpc1.ini");
-    EXPECT_EQ(app.capplicationpath, prog);
-    EXPECT_EQ(app.cdatapath, prog + "DATA/");
-    EXPECT_EQ(app.creportpath, prog + "MATRICE/");
-    EXPECT_EQ(app.cuserreportpath, prog + "VLASTNIMATRICE/");
-    EXPECT_EQ(app.czalohapath, "ZALOHY/");
+    EXPECT_EQ(app.settings.program.cinifile, prog + "Morvadelpc1.ini");
+    EXPECT_EQ(app.settings.program.capplicationpath, prog);
+    EXPECT_EQ(app.settings.paths.cdatapath, prog + "DATA/");
+    EXPECT_EQ(app.settings.paths.creportpath, prog + "MATRICE/");
+    EXPECT_EQ(app.settings.paths.cuserreportpath, prog + "VLASTNIMATRICE/");
+    EXPECT_EQ(app.settings.paths.czalohapath, "ZALOHY/");
+    // Kaverin's folder until CONFIG names one: beside the data folder, not a drive of another system.
+    EXPECT_EQ(app.settings.kaverin.cdatapathkvr, prog + "KVR/");
     EXPECT_EQ(frame::oApp, &app);
 }
 
@@ -134,7 +136,7 @@ TEST_F(MainLoopTest, QuitsWhenIdleAndRestoresTheCaption)
     EXPECT_FALSE(window->statusBar()->isVisible());
     EXPECT_FALSE(window->isClockVisible());
     EXPECT_FALSE(frame::Messages::bellOn());
-    EXPECT_EQ(app->cdatapathkvr, "/srv/kvr/DATA/");
+    EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "/srv/kvr/DATA/");
     EXPECT_EQ(app->configRok, 2009);
     EXPECT_EQ(opener.opened, QStringList{prog + "DATA/MORVADEL.DBC"});
     EXPECT_EQ(opener.configReads, 1);

@@ -107,7 +107,8 @@ protected:
     QString iniDataPath() const
     {
         QString v;
-        return frame::IniFile::read(v, "Paths", "DataPath", app->cinifile) == 0 ? v : QString("<none>");
+        return frame::IniFile::read(v, "Paths", "DataPath", app->settings.program.cinifile) == 0 ? v
+                                                                                                 : QString("<none>");
     }
 
     void expectCopied(const QString& folder)
@@ -160,11 +161,11 @@ TEST_F(DataFolderTest, MissingFirstComponent)
         for (const QString& f : c.folders)
             folders.append(QString(f).replace("{P}", prog));
         frame::ScriptedResponder r(c.answers, folders);
-        app->cdatapath = u(c.path);
+        app->settings.paths.cdatapath = u(c.path);
         EXPECT_EQ(app->OvereniDatovehoZdroje(), c.result);
         expectBoxes(r, {kAskDrive}, QString(), u(c.component));
         if (c.result) {
-            EXPECT_EQ(app->cdatapath, prog + "GOOD/");
+            EXPECT_EQ(app->settings.paths.cdatapath, prog + "GOOD/");
             EXPECT_EQ(iniDataPath(), prog + "GOOD/");
             EXPECT_EQ(opener.opened, QStringList{prog + "GOOD/MORVADEL.DBC"});
             EXPECT_EQ(window->windowTitle(), "Morvadel (data: " + (prog + "GOOD/").toUpper() + ")");
@@ -200,7 +201,7 @@ TEST_F(DataFolderTest, MissingFolder)
             folders.append(f.isEmpty() ? f : prog + f);
         frame::ScriptedResponder r(c.answers, folders);
         const QString data = prog + "DATA/";
-        app->cdatapath = data;
+        app->settings.paths.cdatapath = data;
         EXPECT_EQ(app->OvereniDatovehoZdroje(), c.result);
         expectBoxes(r, c.boxes, data);
         EXPECT_EQ(QFileInfo(data).isDir(), c.created);
@@ -227,7 +228,7 @@ TEST_F(DataFolderTest, HiddenFolder)
     QDir().mkpath(data);
     writeFile(data + "MORVADEL.DBC", "x");
     frame::ScriptedResponder r({Answer::No});
-    app->cdatapath = data;
+    app->settings.paths.cdatapath = data;
     EXPECT_FALSE(app->OvereniDatovehoZdroje());
     expectBoxes(r, {kAskHidden}, data);
     EXPECT_TRUE(opener.opened.isEmpty());
@@ -256,7 +257,7 @@ TEST_F(DataFolderTest, EmptyFolder)
         if (*c.hiddenFile)
             writeFile(data + c.hiddenFile, "mine");
         frame::ScriptedResponder r(c.answers);
-        app->cdatapath = data;
+        app->settings.paths.cdatapath = data;
         EXPECT_EQ(app->OvereniDatovehoZdroje(), c.result);
         expectBoxes(r, c.boxes, data);
         if (c.result)
@@ -315,7 +316,7 @@ TEST_F(DataFolderTest, OpeningTheContainer)
         c.prepare(data);
         opener.openErrors = c.openErrors;
         frame::ScriptedResponder r(c.answers);
-        app->cdatapath = data;
+        app->settings.paths.cdatapath = data;
         EXPECT_EQ(app->OvereniDatovehoZdroje(), c.result);
         expectBoxes(r, c.boxes, data);
         EXPECT_EQ(opener.opened.size(), c.opens);
@@ -333,7 +334,7 @@ TEST_F(DataFolderTest, AccessDeniedIsRememberedAfterItsMessage)
     writeFile(data + "MORVADEL.DBC", "x");
     opener.openErrors = {1705};
     frame::ScriptedResponder r;
-    app->cdatapath = data;
+    app->settings.paths.cdatapath = data;
     EXPECT_FALSE(app->OvereniDatovehoZdroje());
     EXPECT_FALSE(app->iserror);
     EXPECT_EQ(app->lasterror, 1705);
@@ -364,7 +365,7 @@ TEST_F(DataFolderTest, EmptyDataSetFailures)
         c.prepare();
         frame::ScriptedResponder r({Answer::Yes});
         const QString data = prog + c.data;
-        app->cdatapath = data;
+        app->settings.paths.cdatapath = data;
         EXPECT_FALSE(app->OvereniDatovehoZdroje());
         expectBoxes(r, {kAskCreate, c.failure}, data);
         EXPECT_TRUE(opener.opened.isEmpty());
@@ -375,7 +376,7 @@ TEST_F(DataFolderTest, TableNewFoundInAnotherLetterCase)
 {
     QDir(prog).rename("TABLENEW", "tablenew");
     frame::ScriptedResponder r({Answer::Yes});
-    app->cdatapath = prog + "DATA/";
+    app->settings.paths.cdatapath = prog + "DATA/";
     EXPECT_TRUE(app->OvereniDatovehoZdroje());
     expectCopied(prog + "DATA/");
 }
@@ -409,11 +410,11 @@ TEST_F(DataFolderTest, ReadingConfig)
 {
     writeFile(prog + "D/MORVADEL.DBC", "x");
     frame::ScriptedResponder r({Answer::Ignore});
-    app->cdatapath = prog + "D/";
+    app->settings.paths.cdatapath = prog + "D/";
     EXPECT_FALSE(app->NactiNastaveni()); // nothing open yet
     ASSERT_TRUE(app->OvereniDatovehoZdroje());
     EXPECT_TRUE(app->NactiNastaveni());
-    EXPECT_EQ(app->cdatapathkvr, "/srv/kvr/DATA/");
+    EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "/srv/kvr/DATA/");
     EXPECT_EQ(app->configRok, 2009);
     opener.configErrors = {1};
     EXPECT_FALSE(app->NactiNastaveni());

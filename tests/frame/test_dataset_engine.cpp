@@ -7,8 +7,8 @@
 
 #include "datasetbuilder.h"
 #include "frametest.h"
-#include "xbase/session/cursor.h"
 #include "xbase/dbc/database.h"
+#include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
 
 #include <QCloseEvent>
@@ -169,7 +169,7 @@ TEST_F(DataSetEngineTest, OpeningTheContainer)
         const QString data = prog + "DATA/";
         c.prepare(data);
         frame::ScriptedResponder r(c.answers);
-        app->cdatapath = data;
+        app->settings.paths.cdatapath = data;
         EXPECT_EQ(app->OvereniDatovehoZdroje(), c.result);
         const auto boxes = r.boxes();
         if (c.result) {
@@ -177,7 +177,7 @@ TEST_F(DataSetEngineTest, OpeningTheContainer)
             EXPECT_EQ(boxes[0].text, u(kAskCreate.text).replace("{D}", data));
             ASSERT_TRUE(app->NactiNastaveni());
             EXPECT_EQ(app->configRok, 2007);
-            EXPECT_EQ(app->cdatapathkvr, "");
+            EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "");
             EXPECT_TRUE(QFileInfo::exists(data + "MMR2010.DBF"));
         } else {
             expectBoxes(r, c.boxes, data);
@@ -193,7 +193,7 @@ TEST_F(DataSetEngineTest, ContainerHeldExclusivelyByAnotherProcess)
     Holder other(data + "MORVADEL.DBC");
     ASSERT_EQ(other.answer(), "READY");
     frame::ScriptedResponder r;
-    app->cdatapath = data;
+    app->settings.paths.cdatapath = data;
     EXPECT_FALSE(app->OvereniDatovehoZdroje());
     expectBoxes(r, {kHeld, kNotOpened}, data);
     EXPECT_EQ(app->lasterror, xb::err::CannotOpenDatabase);
@@ -224,7 +224,7 @@ TEST_F(DataSetEngineTest, AccessDenied)
         const QString denied = data + u(c.denied);
         QFile::setPermissions(denied, QFileDevice::Permissions());
         frame::ScriptedResponder r(c.answers);
-        app->cdatapath = data;
+        app->settings.paths.cdatapath = data;
         EXPECT_FALSE(app->OvereniDatovehoZdroje());
         expectBoxes(r, c.boxes, data);
         EXPECT_FALSE(opener.isOpen());
@@ -262,7 +262,7 @@ TEST_F(DataSetEngineTest, KaverinsFolderIsReadFromConfigAtEveryPass)
     auto* form = new FormThatRefusesOnce;
     QString firstPass;
     form->onRefusal = [&] {
-        firstPass = app->cdatapathkvr;
+        firstPass = app->settings.kaverin.cdatapathkvr;
         xb::DataSession other;
         other.setDatabase(xb::Database::open(data + "MORVADEL.DBC"));
         xb::Cursor& config = other.useTable("CONFIG");
@@ -271,12 +271,12 @@ TEST_F(DataSetEngineTest, KaverinsFolderIsReadFromConfigAtEveryPass)
     };
     window->addForm(form)->show();
     frame::ScriptedResponder r;
-    app->cdatapath = data;
+    app->settings.paths.cdatapath = data;
     app->Do();
     EXPECT_TRUE(r.boxes().isEmpty()) << r.texts().join("|").toStdString();
     EXPECT_TRUE(form->refused);
     EXPECT_EQ(firstPass, "");
-    EXPECT_EQ(app->cdatapathkvr, "/srv/kaverin/DATA");
+    EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "/srv/kaverin/DATA");
 }
 
 TEST_F(DataSetEngineTest, ConfigThatCannotBeReadEndsTheProgram)
@@ -286,7 +286,7 @@ TEST_F(DataSetEngineTest, ConfigThatCannotBeReadEndsTheProgram)
     QFile::remove(data + "CONFIG.DBF");
     qputenv("MORVADEL_QUIT_WHEN_IDLE", "1");
     frame::ScriptedResponder r({Answer::Ignore});
-    app->cdatapath = data;
+    app->settings.paths.cdatapath = data;
     bool waited = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { waited |= app->isWaitingForEvents(); });

@@ -141,7 +141,7 @@ class TypedIniTest : public ::testing::Test
 {
 protected:
     void SetUp() override { app = std::make_unique<frame::Application>(nullptr, dir.path(), QString()); }
-    QString ini() const { return app->cinifile; }
+    QString ini() const { return app->settings.program.cinifile; }
     QString raw(const char* section, const char* key)
     {
         QString v;
@@ -241,16 +241,16 @@ TEST_F(TypedIniTest, NoIniFileKeepsTheDefaults)
 {
     const QString prog = frametest::slash(QDir(dir.path()).absolutePath());
     app->oEnvironment()->ReadAllConfig();
-    EXPECT_EQ(app->cdatapath, prog + "DATA/");
-    EXPECT_EQ(app->creportpath, prog + "MATRICE/");
-    EXPECT_EQ(app->cuserreportpath, prog + "VLASTNIMATRICE/");
-    EXPECT_EQ(app->czalohapath, "ZALOHY/");
-    EXPECT_EQ(app->cstatusbar, "ON");
-    EXPECT_EQ(app->cclock, "ON");
-    EXPECT_EQ(app->cconfirm, "OFF");
-    EXPECT_EQ(app->cbell, "ON");
-    EXPECT_EQ(app->ctiskdialog, "OFF");
-    EXPECT_EQ(app->odesilatel, "");
+    EXPECT_EQ(app->settings.paths.cdatapath, prog + "DATA/");
+    EXPECT_EQ(app->settings.paths.creportpath, prog + "MATRICE/");
+    EXPECT_EQ(app->settings.paths.cuserreportpath, prog + "VLASTNIMATRICE/");
+    EXPECT_EQ(app->settings.paths.czalohapath, "ZALOHY/");
+    EXPECT_EQ(app->settings.environment.cstatusbar, "ON");
+    EXPECT_EQ(app->settings.environment.cclock, "ON");
+    EXPECT_EQ(app->settings.environment.cconfirm, "OFF");
+    EXPECT_EQ(app->settings.environment.cbell, "ON");
+    EXPECT_EQ(app->settings.environment.ctiskdialog, "OFF");
+    EXPECT_EQ(app->settings.odesilatel, "");
     EXPECT_FALSE(QFileInfo::exists(ini()));
 }
 
@@ -258,29 +258,29 @@ TEST_F(TypedIniTest, SenderAddressWithHashes)
 {
     ASSERT_EQ(IniFile::write(u("Bytové družstvo#Náměstí 1#110 00 Praha"), "Odesilatel", "Adresa", ini()), IniFile::Ok);
     app->oEnvironment()->ReadAllConfig();
-    EXPECT_EQ(app->odesilatel, u("Bytové družstvo\rNáměstí 1\r110 00 Praha"));
+    EXPECT_EQ(app->settings.odesilatel, u("Bytové družstvo\rNáměstí 1\r110 00 Praha"));
     app->oEnvironment()->SaveAllConfig();
     EXPECT_EQ(raw("Odesilatel", "Adresa"), u("Bytové družstvo#Náměstí 1#110 00 Praha"));
 
-    app->odesilatel = u("Řádek 1\r\nŘádek 2\r\n");
+    app->settings.odesilatel = u("Řádek 1\r\nŘádek 2\r\n");
     app->oEnvironment()->SaveAllConfig();
     EXPECT_EQ(raw("Odesilatel", "Adresa"), u("Řádek 1#Řádek 2"));
 }
 
 TEST_F(TypedIniTest, SaveAllConfigThenReadAllConfig)
 {
-    app->cdatapath = "/srv/morvadel/data";
-    app->cstatusbar = "OFF";
-    app->czalprog = u("  záloha.sh ");
-    app->cbellwav = "/usr/share/sounds/bell.wav";
+    app->settings.paths.cdatapath = "/srv/morvadel/data";
+    app->settings.environment.cstatusbar = "OFF";
+    app->settings.zalohovani.czalprog = u("  záloha.sh ");
+    app->settings.environment.cbellwav = "/usr/share/sounds/bell.wav";
     app->oEnvironment()->SaveAllConfig();
     frame::Application other(nullptr, dir.path(), QString());
     other.oEnvironment()->ReadAllConfig();
-    EXPECT_EQ(other.cdatapath, "/srv/morvadel/data/");
-    EXPECT_EQ(other.cstatusbar, "OFF");
-    EXPECT_EQ(other.czalprog, u("záloha.sh"));
-    EXPECT_EQ(other.cbellwav, "/usr/share/sounds/bell.wav");
-    EXPECT_EQ(other.cclock, "ON");
+    EXPECT_EQ(other.settings.paths.cdatapath, "/srv/morvadel/data/");
+    EXPECT_EQ(other.settings.environment.cstatusbar, "OFF");
+    EXPECT_EQ(other.settings.zalohovani.czalprog, u("záloha.sh"));
+    EXPECT_EQ(other.settings.environment.cbellwav, "/usr/share/sounds/bell.wav");
+    EXPECT_EQ(other.settings.environment.cclock, "ON");
 }
 
 } // namespace

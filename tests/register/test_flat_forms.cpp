@@ -78,7 +78,7 @@ struct FlatProgram
         window->show();
         app = std::make_unique<frame::Application>(window.get(), folder, QString());
         if (programFolder.isEmpty()) {
-            flattest::makeDataSet(app->cdatapath, kRok, kPerYear);
+            flattest::makeDataSet(app->settings.paths.cdatapath, kRok, kPerYear);
             flattest::copyTaskTable(folder);
         }
         reg::registerForms(*app);
@@ -111,12 +111,12 @@ struct FlatProgram
     }
     xb::Row stored(qint64 recno) const
     {
-        auto t = xb::Table::open(app->cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+        auto t = xb::Table::open(app->settings.paths.cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
         return t->read(recno);
     }
     xb::Value storedField(qint64 recno, const char* field) const
     {
-        auto t = xb::Table::open(app->cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+        auto t = xb::Table::open(app->settings.paths.cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
         return t->read(recno).values[size_t(t->fieldIndex(QLatin1String(field)))];
     }
 };
@@ -203,7 +203,7 @@ TEST_F(FlatForms, ListShowsTheWorkingYearInStreetOrder)
 
 TEST_F(FlatForms, MissingMmrTableOpensNoDetail)
 {
-    ASSERT_TRUE(QFile::remove(program.app->cdatapath + QStringLiteral("MMR2009.DBF")));
+    ASSERT_TRUE(QFile::remove(program.app->settings.paths.cdatapath + QStringLiteral("MMR2009.DBF")));
     frmData_Nav* list = program.openList();
     ASSERT_NE(list, nullptr);
     ScriptedResponder r;
@@ -211,7 +211,7 @@ TEST_F(FlatForms, MissingMmrTableOpensNoDetail)
     list->cmdPridat->click();
     ASSERT_EQ(r.boxes().size(), 2);
     for (const frame::ShownMessage& m : r.boxes()) {
-        EXPECT_EQ(m.text, u("Soubor: ") + program.app->cdatapath + u("MMR2009.DBF nebyl nalezen!"));
+        EXPECT_EQ(m.text, u("Soubor: ") + program.app->settings.paths.cdatapath + u("MMR2009.DBF nebyl nalezen!"));
         EXPECT_EQ(m.title, u("Chyba"));
         EXPECT_TRUE(m.beeped);
     }
@@ -220,7 +220,7 @@ TEST_F(FlatForms, MissingMmrTableOpensNoDetail)
     EXPECT_TRUE(list->cmdPridat->isEnabled());
     EXPECT_EQ(program.window->mdiArea()->subWindowList().size(), 1);
     // Nothing was appended for the refused new flat.
-    auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+    auto t = xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
     EXPECT_EQ(t->recordCount(), 2 * kPerYear);
 }
 

@@ -42,7 +42,7 @@ class SetYear : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString data = program.app->cdatapath;
+        const QString data = program.app->settings.paths.cdatapath;
         QDir().mkpath(data);
         auto db = xb::Database::create(data + QStringLiteral("MORVADEL.DBC"), 1250);
         xb::DbfCreateOptions opt;
@@ -69,7 +69,8 @@ protected:
 
     int storedYear()
     {
-        auto t = xb::Table::open(program.app->cdatapath + QStringLiteral("CONFIG.DBF"), xb::OpenMode::Shared);
+        auto t =
+            xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("CONFIG.DBF"), xb::OpenMode::Shared);
         return int(t->read(1).values[0].toDecimal().toInt64());
     }
     // Runs the form modally through the task dispatch while `user` acts on it.
@@ -98,13 +99,13 @@ TEST_F(SetYear, OkSavesTheYearAndCopiesTheMasterOverTheWorkingCopy)
     EXPECT_EQ(result, QVariant(true));
     EXPECT_EQ(storedYear(), 2010);
     EXPECT_EQ(program.app->configRok, 2010);
-    EXPECT_EQ(mmrMark(program.app->cdatapath + QStringLiteral("mmr2010.dbf")), u("předloha"));
+    EXPECT_EQ(mmrMark(program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf")), u("předloha"));
     EXPECT_TRUE(r.boxes().isEmpty()) << r.texts().join(QLatin1Char('|')).toStdString();
     // The same year again refreshes the working copy from the master.
-    QFile::remove(program.app->cdatapath + QStringLiteral("mmr2010.dbf"));
-    makeMmr(program.app->cdatapath + QStringLiteral("mmr2010.dbf"), u("upraveno"));
+    QFile::remove(program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf"));
+    makeMmr(program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf"), u("upraveno"));
     run([](reg::setyear* f) { QTest::mouseClick(f->okButton(), Qt::LeftButton); });
-    EXPECT_EQ(mmrMark(program.app->cdatapath + QStringLiteral("mmr2010.dbf")), u("předloha"));
+    EXPECT_EQ(mmrMark(program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf")), u("předloha"));
 }
 
 TEST_F(SetYear, MissingMasterAsksAndNoKeepsTheFormOpen)
@@ -123,7 +124,7 @@ TEST_F(SetYear, MissingMasterAsksAndNoKeepsTheFormOpen)
                            u("Nebyl nalezen soubor s definicemi nových sazeb pro rok 2008. Chcete pokračovat?")}));
     EXPECT_EQ(r.boxes()[0].title, u("Dotaz"));
     EXPECT_EQ(storedYear(), 2008);
-    EXPECT_FALSE(QFileInfo::exists(program.app->cdatapath + QStringLiteral("mmr2008.dbf")));
+    EXPECT_FALSE(QFileInfo::exists(program.app->settings.paths.cdatapath + QStringLiteral("mmr2008.dbf")));
 }
 
 TEST_F(SetYear, SpinnerStaysWithinTheYearsAndBackReverts)
@@ -145,7 +146,8 @@ TEST_F(SetYear, SpinnerStaysWithinTheYearsAndBackReverts)
 
 TEST_F(SetYear, ConfigOpenElsewhereKeepsTheFormFromOpening)
 {
-    auto other = xb::Table::open(program.app->cdatapath + QStringLiteral("CONFIG.DBF"), xb::OpenMode::Shared);
+    auto other =
+        xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("CONFIG.DBF"), xb::OpenMode::Shared);
     ScriptedResponder r;
     EXPECT_EQ(frame::DoInternalForm(QStringLiteral("SetYear")), QVariant(false));
     ASSERT_EQ(r.boxes().size(), 1);
@@ -201,7 +203,7 @@ TEST_F(SetYear, TheMmrCopyAsATableOfCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int yearBefore = storedYear();
-        const QString data = program.app->cdatapath;
+        const QString data = program.app->settings.paths.cdatapath;
         const QString masters = program.folder() + QStringLiteral("TABLENEW/");
         for (const QString& f : mmrFiles(data))
             QFile::remove(data + f);
@@ -276,7 +278,7 @@ private:
 
 TEST_F(SetYear, AReplacementThatBreaksHalfWayLeavesTheOldFileWholeAndNoTemporaryFile)
 {
-    const QString target = program.app->cdatapath + QStringLiteral("mmr2010.dbf");
+    const QString target = program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf");
     const QByteArray before = readFile(target);
     ASSERT_FALSE(before.isEmpty());
     BreakingDevice source(QByteArray(200000, 'x'), 100000);
@@ -284,7 +286,7 @@ TEST_F(SetYear, AReplacementThatBreaksHalfWayLeavesTheOldFileWholeAndNoTemporary
     EXPECT_FALSE(reg::replaceFileFrom(source, target, &why));
     EXPECT_EQ(why, QStringLiteral("broken"));
     EXPECT_EQ(readFile(target), before);
-    EXPECT_EQ(mmrFiles(program.app->cdatapath), QStringList{QStringLiteral("mmr2010.dbf")});
+    EXPECT_EQ(mmrFiles(program.app->settings.paths.cdatapath), QStringList{QStringLiteral("mmr2010.dbf")});
 
     QBuffer whole;
     whole.setData(QByteArray(200000, 'y'));
@@ -295,7 +297,7 @@ TEST_F(SetYear, AReplacementThatBreaksHalfWayLeavesTheOldFileWholeAndNoTemporary
 
 TEST_F(SetYear, TheCloseBoxWithYesRunsOk)
 {
-    QFile::remove(program.app->cdatapath + QStringLiteral("mmr2010.dbf"));
+    QFile::remove(program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf"));
     ScriptedResponder r({Answer::Yes});
     const QVariant result = run([](reg::setyear* f) {
         f->spinner()->setValue(2010);
@@ -306,7 +308,7 @@ TEST_F(SetYear, TheCloseBoxWithYesRunsOk)
     EXPECT_EQ(r.texts(), QStringList{u("Chcete nejdříve uložit změny?")});
     EXPECT_EQ(storedYear(), 2010);
     EXPECT_EQ(frame::WorkingYear::instance().year(), 2010);
-    EXPECT_EQ(mmrMark(program.app->cdatapath + QStringLiteral("MMR2010.DBF")), u("předloha"));
+    EXPECT_EQ(mmrMark(program.app->settings.paths.cdatapath + QStringLiteral("MMR2010.DBF")), u("předloha"));
 }
 
 TEST_F(SetYear, EnterPressesOkAndTheCaptionFits)

@@ -24,7 +24,8 @@ bool confirmInput()
 {
     if (g_confirm)
         return *g_confirm;
-    return frame::oApp && frame::oApp->cconfirm.trimmed().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    return frame::oApp &&
+           frame::oApp->settings.environment.cconfirm.trimmed().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
 }
 
 void setConfirmInput(bool on) { g_confirm = on; }

@@ -68,7 +68,7 @@ QIcon ErrMessScreen::picture(QChar code)
     default: break;
     }
     if (frame::oApp) {
-        const QString path = frame::oApp->capplicationpath + QStringLiteral("bmp/") + QString::fromLatin1(file);
+        const QString path = frame::oApp->settings.program.capplicationpath + QStringLiteral("bmp/") + QString::fromLatin1(file);
         if (QFileInfo(path).isFile())
             return QIcon(path);
     }

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <string_view>
 
-namespace formbase {
+namespace frame {
 
 namespace {
 bool g_aborting = false;
@@ -36,6 +36,14 @@ QString methodName(const std::source_location& where)
     return parts.join(QLatin1Char('.'));
 }
 
+QString internalErrorText(const std::exception* e)
+{
+    QString text = QStringLiteral("Vnitřní chyba programu");
+    if (e && e->what() && *e->what())
+        text += QStringLiteral(": ") + QString::fromUtf8(e->what());
+    return text;
+}
+
 bool isAborting() { return g_aborting; }
 void setAborting(bool on) { g_aborting = on; }
 int slotDepth() { return g_slotDepth; }
@@ -52,4 +60,4 @@ void abortCaught()
 }
 } // namespace detail
 
-} // namespace formbase
+} // namespace frame
