@@ -8,10 +8,6 @@
 
 namespace frame {
 
-// Rent per square metre: 0 when the area is not above 0, else rent / area rounded to 2 decimals,
-// halves away from zero. Exact; the result always carries 2 decimals.
-xb::Decimal AktNajem(const xb::Decimal& mesnajem, const xb::Decimal& podlplocha);
-
 // The shortest text of a number: 15 decimals at most, no zero before the point of a positive
 // number, no trailing zeros, no lone point. 0 gives "0".
 QString Num_Na_Char(const xb::Decimal& cislo);
