@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -140,7 +141,7 @@ public:
         QMessageBox mb(qtIcon(icon), title, text, QMessageBox::NoButton, g_parent);
         const ButtonSet set = qtButtons(buttons);
         for (auto b : set.buttons)
-            mb.addButton(b);
+            mb.addButton(b)->setText(buttonText(fromQt(b)));
         mb.setDefaultButton(set.buttons.first());
         mb.setEscapeButton(set.escape);
         return fromQt(mb.exec());
@@ -159,7 +160,10 @@ public:
     QString chooseFolder(const QString& prompt, const QString& start) override
     {
         clearWaitWindow();
-        return QFileDialog::getExistingDirectory(g_parent, prompt, start);
+        // Qt's own dialog, in Czech with the program's translations (a desktop's native one would
+        // speak the desktop's language).
+        return QFileDialog::getExistingDirectory(g_parent, prompt, start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     }
     void beep() override { QApplication::beep(); }
 };
@@ -168,6 +172,22 @@ DialogResponder g_dialogs;
 Responder* g_responder = &g_dialogs;
 
 } // namespace
+
+QString buttonText(Answer answer)
+{
+    // Set by us, not left to the translation: Qt's Czech gives "Zrušit" for Abort, which here
+    // means delete or cancel.
+    switch (answer) {
+    case Answer::Ok: return QStringLiteral("OK");
+    case Answer::Cancel: return QString::fromUtf8("Zrušit");
+    case Answer::Abort: return QString::fromUtf8("Přerušit");
+    case Answer::Retry: return QStringLiteral("Opakovat");
+    case Answer::Ignore: return QStringLiteral("Ignorovat");
+    case Answer::Yes: return QStringLiteral("&Ano");
+    case Answer::No: return QStringLiteral("&Ne");
+    }
+    return QString();
+}
 
 Answer Messages::box(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {

@@ -40,6 +40,9 @@ enum class Answer
     No
 };
 
+// The caption of the button of an answer in the real dialogs ("Přerušit", "Opakovat", "Ignorovat").
+QString buttonText(Answer answer);
+
 // What the user was shown, in order.
 struct ShownMessage
 {

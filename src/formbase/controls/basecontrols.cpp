@@ -1,13 +1,21 @@
 #include "basecontrols.h"
 
+#include "fieldmask.h"
 #include "valuetext.h"
 
 #include "frame/application.h"
 #include "frame/messages.h"
 #include "xbase/error.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/cursor.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
 #include <optional>
 
 namespace formbase {
@@ -63,19 +71,68 @@ b_textbox::b_textbox(QWidget* parent) : QLineEdit(parent)
     connect(this, &QLineEdit::editingFinished, this, [this] { commit(); });
 }
 
+void b_textbox::useDateMask(bool on)
+{
+    if (on == m_dateMask)
+        return;
+    m_dateMask = on;
+    // Qt's "0" is an optional digit: a half-typed date still leaves the field, to be told why.
+    setInputMask(on ? QStringLiteral("00.00.0000") : QString());
+}
+
 void b_textbox::showValue(const xb::Value& v)
 {
     m_value = v;
-    m_shown = v.isNull() ? nullText() : valueText(v, settings(this));
-    setText(m_shown);
+    const xb::SessionSettings* s = settings(this);
+    useDateMask(!v.isNull() && v.type() == xb::Value::Type::Date && !m_mask &&
+                (!s || (s->century && s->dateMark == QLatin1Char('.'))));
+    if (m_mask)
+        m_mask->setNumeric(v.isNumber());
+    QString shown = v.isNull() ? nullText() : valueText(v, s);
+    // The field pads a text with blanks; shown without them, typing goes where the text ends.
+    if (!v.isNull() && v.type() == xb::Value::Type::Character) {
+        while (!shown.isEmpty() && shown.back() == QLatin1Char(' '))
+            shown.chop(1);
+    }
+    setText(shown);
+    m_shown = text();
 }
 
 void b_textbox::setValue(const xb::Value& v) { showValue(v); }
 
 void b_textbox::refreshValue()
 {
-    if (!m_source.isEmpty())
-        showValue(fieldValue(this));
+    if (m_source.isEmpty())
+        return;
+    // A text field takes no more than its width: nothing typed is cut off unseen on saving.
+    if (baseform* f = form(this); f && !m_mask) {
+        int field = -1;
+        if (xb::Cursor* c = f->boundCursor(m_source, &field); c && field >= 0) {
+            const xb::FieldDef& def = c->field(field);
+            if (def.type == 'C' && def.width > 0)
+                setMaxLength(def.width);
+        }
+    }
+    showValue(fieldValue(this));
+}
+
+void b_textbox::setMask(const QString& mask)
+{
+    if (!m_mask) {
+        m_mask = new FieldMask(mask, this);
+        setValidator(m_mask);
+    }
+    m_mask->setMask(mask);
+    useDateMask(false);
+    setMaxLength(mask.size());
+    m_mask->setNumeric(m_value.isNumber());
+}
+
+QString b_textbox::mask() const
+{
+    if (m_mask)
+        return m_mask->mask();
+    return m_dateMask ? dateMask() : QString();
 }
 
 xb::Value b_textbox::pendingValue() const
@@ -89,12 +146,25 @@ xb::Value b_textbox::pendingValue() const
 
 void b_textbox::commit()
 {
-    if (text() == m_shown)
+    if (text() == m_shown || m_committing)
         return;
     const auto v = valueFromText(text(), m_value);
     if (!v) {
         frame::Messages::beep();
-        setText(m_shown);
+        const auto t = m_value.type();
+        if (t != xb::Value::Type::Date && t != xb::Value::Type::DateTime) {
+            setText(m_shown);
+            return;
+        }
+        // A date that does not exist: said so, and the text stays to be mended.
+        m_committing = true;
+        frame::Messages::box(u("Neplatné datum."), frame::Buttons::Ok, frame::Icon::Warning, u("Chyba"));
+        m_committing = false;
+        QPointer<b_textbox> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible())
+                self->setFocus(Qt::OtherFocusReason);
+        });
         return;
     }
     if (m_source.isEmpty()) {
@@ -106,12 +176,31 @@ void b_textbox::commit()
     refreshValue();
 }
 
+void b_textbox::pasteFitting()
+{
+    if (isReadOnly())
+        return;
+    QString clip = QGuiApplication::clipboard()->text();
+    const qsizetype end = clip.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (end >= 0)
+        clip.truncate(end);
+    // Each character as typing would take it: one that does not fit is left out.
+    for (QChar ch : clip)
+        insert(QString(ch));
+}
+
 void b_textbox::keyPressEvent(QKeyEvent* e)
 {
+    if (e->matches(QKeySequence::Paste)) {
+        pasteFitting();
+        e->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(e);
     // Typed full with confirmation off: on to the next control, as the user expects of a mask.
-    if (!confirmInput() && !inputMask().isEmpty() && !e->text().isEmpty() && e->text().at(0).isPrint() &&
-        cursorPosition() >= text().size() && hasAcceptableInput())
+    const bool masked = !inputMask().isEmpty() || (m_mask && !m_mask->numeric());
+    if (!confirmInput() && masked && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        cursorPosition() >= (m_mask ? int(m_mask->mask().size()) : int(text().size())) && hasAcceptableInput())
         focusNextChild();
 }
 

@@ -29,6 +29,8 @@
 
 namespace formbase {
 
+class FieldMask;
+
 // The text a text box shows for a null value.
 QString nullText();
 
@@ -104,15 +106,27 @@ public:
     void refreshValue() override;
     xb::Value pendingValue() const override;
 
+    // An input mask of the forms (fieldmask.h): typing and pasting take only what it allows. A
+    // date field takes dateMask() by itself and shows its places.
+    void setMask(const QString& mask);
+    QString mask() const;
+
+    // The clipboard's first line, character by character as if typed: what fits goes in.
+    void pasteFitting();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void commit();
     void showValue(const xb::Value& v);
+    void useDateMask(bool on);
 
     xb::Value m_value;
     QString m_shown;
+    FieldMask* m_mask = nullptr;
+    bool m_dateMask = false;
+    bool m_committing = false;
 };
 
 class b_editbox : public QPlainTextEdit, public FieldBinding, public RightClickHandler

@@ -55,7 +55,11 @@ std::optional<QDate> dateFromText(const QString& text)
         return QDate(); // blank: the empty date
     if (parts.size() != 3)
         return std::nullopt;
-    const QDate d(parts[2].toInt(), parts[1].toInt(), parts[0].toInt());
+    int year = parts[2].toInt();
+    // A year of one or two digits lies in 1950 to 2049.
+    if (parts[2].size() <= 2)
+        year += year < 50 ? 2000 : 1900;
+    const QDate d(year, parts[1].toInt(), parts[0].toInt());
     if (!d.isValid())
         return std::nullopt;
     return d;
