@@ -1,64 +1,31 @@
 #include "commands.h"
+#include "jsondump.h"
 
 #include "xbase/dbf/dbftable.h"
 
-#include <charconv>
-#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace xbtool {
 
 namespace {
 
-void jsonString(QTextStream& out, const QString& s)
-{
-    out << '"';
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (c.unicode() < 0x20)
-                out << QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out << c;
-        }
-    }
-    out << '"';
-}
+constexpr size_t kBlock = 1 << 20; // written once this much is gathered
 
-void jsonValue(QTextStream& out, const xb::Value& v)
+void writeAll(int fd, const char* data, size_t size)
 {
-    using T = xb::Value::Type;
-    if (v.isNull()) {
-        out << "null";
-        return;
-    }
-    switch (v.type()) {
-    case T::Null: out << "null"; break;
-    case T::Character: jsonString(out, v.toString()); break;
-    case T::Numeric: out << v.toDecimal().toQString(); break;
-    case T::Integer: out << v.toInt(); break;
-    case T::Double:
-        if (std::isfinite(v.toDouble())) {
-            char buf[32];
-            const auto res = std::to_chars(buf, buf + sizeof buf, v.toDouble()); // shortest exact form
-            out << QLatin1String(buf, res.ptr - buf);
-        } else
-            jsonString(out, QString::number(v.toDouble()));
-        break;
-    case T::Currency: out << xb::Decimal::fromMantissa(v.toCurrency(), 4).toQString(); break;
-    case T::Date: jsonString(out, v.toDate().isValid() ? v.toDate().toString(Qt::ISODate) : QString()); break;
-    case T::DateTime: {
-        const xb::DateTime dt = v.toDateTime();
-        jsonString(out,
-                   dt.isEmpty() ? QString() : dt.toQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-        break;
-    }
-    case T::Logical: out << (v.toBool() ? "true" : "false"); break;
-    case T::Binary: jsonString(out, QString::fromLatin1(v.toBinary().toBase64())); break;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw xb::Error(
+                xb::err::WriteFailed,
+                QStringLiteral("Výstup nelze zapsat: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        data += n;
+        size -= size_t(n);
     }
 }
 
@@ -69,17 +36,26 @@ int runDump(const QStringList& args, QTextStream& out)
     if (args.size() != 1)
         throw UsageError{QStringLiteral("one file expected")};
     auto t = xb::DbfTable::open(args.first(), xb::DbfTable::Mode::ReadOnly);
+    // The lines go to the standard output in large blocks, past the text stream.
+    out.flush();
+    std::fflush(stdout);
+    const JsonDump dump(*t);
+    OutputBuffer buffer(kBlock + (kBlock >> 2));
     xb::DbfTable::Scanner scan(*t);
-    while (const char* r = scan.next()) {
-        out << "{\"_deleted\": " << (xb::DbfTable::isDeleted(r) ? "true" : "false");
-        for (int i = 0; i < t->userFieldCount(); ++i) {
-            out << ", ";
-            jsonString(out, t->field(i).name);
-            out << ": ";
-            jsonValue(out, t->value(r, i));
+    try {
+        while (const char* r = scan.next()) {
+            dump.appendRecord(r, buffer);
+            if (buffer.size() >= kBlock) {
+                writeAll(STDOUT_FILENO, buffer.data(), buffer.size());
+                buffer.clear();
+            }
         }
-        out << "}\n";
+    } catch (const xb::Error&) {
+        // What was read before the failure still reaches the output, as the lines did before.
+        writeAll(STDOUT_FILENO, buffer.data(), buffer.size());
+        throw;
     }
+    writeAll(STDOUT_FILENO, buffer.data(), buffer.size());
     return 0;
 }
 
