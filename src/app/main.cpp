@@ -6,11 +6,13 @@
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
 #include "register/registerforms.h"
+#include "selection/cntrok.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMdiArea>
 
 int main(int argc, char* argv[])
 {
@@ -34,6 +36,7 @@ int main(int argc, char* argv[])
     QDir::setCurrent(programFolder);
 
     frame::MainWindow window;
+    selection::cntrok::attach(window.mdiArea()->viewport());
     // The icon a user may put in bmp/ wins over the one the program ships.
     for (const char* name : {"bmp/Morvadel.ico", "bmp/Morvadel.svg"}) {
         const QString icon = QDir(programFolder).filePath(QString::fromLatin1(name));
