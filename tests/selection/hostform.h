@@ -64,7 +64,7 @@ struct SelectionProgram
     formtest::Program program{false};
     SelectionProgram(int rok = 2009, const std::vector<Flat>& list = flats())
     {
-        makeDataSet(program.app->cdatapath, rok, list);
+        makeDataSet(program.app->settings.paths.cdatapath, rok, list);
     }
 };
 
