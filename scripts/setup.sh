@@ -9,6 +9,8 @@ MORVADEL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbf python3-dbfread pgdbf bc
   xvfb xauth xdotool imagemagick
+  fonts-dejavu-core fonts-liberation2 poppler-utils libxlsxwriter-dev
+  libreoffice-writer-nogui libreoffice-calc-nogui
 )
 
 # Real package names only: a virtual name never shows as installed and would send every run to

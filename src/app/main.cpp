@@ -1,5 +1,6 @@
 // The start program: takes the machine name, finds the program folder, creates oApp and hands
 // control to its main loop.
+#include "formbase/print/unitisk.h"
 #include "formbase/toolbar/errmessscreen.h"
 #include "frame/application.h"
 #include "frame/engineopener.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
         frame::Application application(&window, programFolder, machine);
         application.setDataSetOpener(&data);
         formbase::installErrorMessagerWindows();
+        formbase::registerPrintForms();
         reg::registerForms(application);
         application.Do();
     }

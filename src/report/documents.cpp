@@ -9,8 +9,8 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -116,8 +116,9 @@ public:
                 QStringList lines;
                 for (const QString& l : it.lines)
                     lines.append(htmlEscape(l));
-                h += QStringLiteral("<div style=\"%1font-family:'%2';font-size:%3pt;line-height:%4mm;text-align:%5%6%7\">"
-                                    "%8</div>\n")
+                h += QStringLiteral(
+                         "<div style=\"%1font-family:'%2';font-size:%3pt;line-height:%4mm;text-align:%5%6%7\">"
+                         "%8</div>\n")
                          .arg(pos, htmlEscape(it.font.family), cssNumber(it.font.size), cssNumber(it.lineHeight),
                               QLatin1String(align), it.font.bold ? QStringLiteral(";font-weight:bold") : QString(),
                               it.font.italic ? QStringLiteral(";font-style:italic") : QString(),
@@ -130,15 +131,14 @@ public:
                 const QString border = QStringLiteral("%1mm solid black").arg(cssNumber(it.pen));
                 h += QStringLiteral("<div style=\"%1height:%2mm;%3\"></div>\n")
                          .arg(pos, cssNumber(std::max(0.0, it.rect.height())),
-                              box                         ? QStringLiteral("border:") + border
+                              box                                  ? QStringLiteral("border:") + border
                               : it.rect.height() > it.rect.width() ? QStringLiteral("border-left:") + border
                                                                    : QStringLiteral("border-top:") + border);
                 break;
             }
             case PageItem::Kind::Picture:
                 h += QStringLiteral("<img style=\"%1height:%2mm\" src=\"%3\">\n")
-                         .arg(pos, cssNumber(it.rect.height()),
-                              htmlEscape(QUrl::fromLocalFile(it.picture).toString()));
+                         .arg(pos, cssNumber(it.rect.height()), htmlEscape(QUrl::fromLocalFile(it.picture).toString()));
                 break;
             }
         }
@@ -262,7 +262,8 @@ public:
     {
         QByteArray t;
         for (int i = 0; i < m_fonts.size(); ++i)
-            t += "{\\f" + QByteArray::number(kFirstRtfFont + i) + "\\fnil\\fcharset238 " + rtfText(m_fonts.at(i)) + ";}";
+            t +=
+                "{\\f" + QByteArray::number(kFirstRtfFont + i) + "\\fnil\\fcharset238 " + rtfText(m_fonts.at(i)) + ";}";
         return t;
     }
 
@@ -515,6 +516,16 @@ QStringList TextSink::pageLines(const Page& page)
             if (c + i >= 0 && c + i < cols)
                 grid[r][c + i] = s.at(i);
     };
+    // Rows that hold text keep it: a rule drawn there would run through the letters.
+    QSet<int> textRows;
+    for (const PageItem& it : page.items)
+        if (it.kind == PageItem::Kind::Text)
+            for (int i = 0; i < it.lines.size(); ++i)
+                textRows.insert(row(it.rect.top()) + i);
+    const auto rule = [&](int r, int c, const QString& s) {
+        if (!textRows.contains(r))
+            put(r, c, s);
+    };
     for (const PageItem& it : page.items) {
         const int c0 = col(it.rect.left()), c1 = col(it.rect.right());
         const int r0 = row(it.rect.top()), r1 = row(it.rect.bottom());
@@ -535,13 +546,13 @@ QStringList TextSink::pageLines(const Page& page)
         case PageItem::Kind::Line:
             if (r1 - r0 > c1 - c0)
                 for (int r = r0; r <= r1; ++r)
-                    put(r, c0, QStringLiteral("|"));
+                    rule(r, c0, QStringLiteral("|"));
             else
-                put(r0, c0, QString(std::max(1, c1 - c0), QLatin1Char('-')));
+                rule(r0, c0, QString(std::max(1, c1 - c0), QLatin1Char('-')));
             break;
         case PageItem::Kind::Box:
-            put(r0, c0, QString(std::max(1, c1 - c0), QLatin1Char('-')));
-            put(r1, c0, QString(std::max(1, c1 - c0), QLatin1Char('-')));
+            rule(r0, c0, QString(std::max(1, c1 - c0), QLatin1Char('-')));
+            rule(r1, c0, QString(std::max(1, c1 - c0), QLatin1Char('-')));
             for (int r = r0 + 1; r < r1; ++r) {
                 put(r, c0, QStringLiteral("|"));
                 put(r, c1 - 1, QStringLiteral("|"));
@@ -572,7 +583,8 @@ void TextSink::page(const Page& page)
 WriteResult writeDocument(Engine& engine, FileType type, const QString& path, const DocumentOptions& opt)
 {
     const bool append = opt.append && QFileInfo::exists(path);
-    QTemporaryDir tmp(QDir(opt.tempFolder.isEmpty() ? QDir::tempPath() : opt.tempFolder).filePath(QStringLiteral("rptXXXXXX")));
+    QTemporaryDir tmp(
+        QDir(opt.tempFolder.isEmpty() ? QDir::tempPath() : opt.tempFolder).filePath(QStringLiteral("rptXXXXXX")));
     if (!tmp.isValid())
         return WriteResult::NotAccessible;
     const QString profile = tmp.filePath(QStringLiteral("profile"));
@@ -671,12 +683,15 @@ WriteResult writeDocument(Engine& engine, FileType type, const QString& path, co
             const QString csvDir = tmp.filePath(QStringLiteral("csv"));
             QDir().mkpath(csvDir);
             QFile::copy(path, old);
-            if (officeConvert(old, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-                              csvDir, profile)
+            if (officeConvert(
+                    old,
+                    QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                    csvDir, profile)
                     .isEmpty() &&
                 QDir(csvDir).entryList({QStringLiteral("*.csv")}).isEmpty())
                 return WriteResult::OfficeFailed;
-            QFileInfoList csvs = QDir(csvDir).entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Time | QDir::Reversed);
+            QFileInfoList csvs =
+                QDir(csvDir).entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Time | QDir::Reversed);
             for (const QFileInfo& fi : csvs) {
                 sheets.push_back(readCsv(fi.filePath()));
                 QString n = fi.completeBaseName();

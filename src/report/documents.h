@@ -43,9 +43,9 @@ struct DocumentOptions
 enum class WriteResult
 {
     Ok,
-    NoOffice,       // LibreOffice (soffice) cannot be started
-    OfficeFailed,   // it started but did not convert
-    NotAccessible,  // the target (or a tool it needs) cannot be written
+    NoOffice,      // LibreOffice (soffice) cannot be started
+    OfficeFailed,  // it started but did not convert
+    NotAccessible, // the target (or a tool it needs) cannot be written
 };
 
 // Runs the engine into a file of the type. Expression errors propagate as xb::Error.

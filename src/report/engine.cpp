@@ -124,9 +124,9 @@ struct Aggregate
 struct CompiledItem
 {
     const Item* item = nullptr;
-    xb::Expr text;                // field: the shown text
+    xb::Expr text;                  // field: the shown text
     Aggregate* aggregate = nullptr; // field with a sum or count
-    xb::Expr aggregateText;       // the aggregate's text through the format
+    xb::Expr aggregateText;         // the aggregate's text through the format
 };
 
 struct CompiledBand
@@ -180,10 +180,7 @@ struct Engine::Impl
 
     double width() const { return options.paperWidth > 0 ? options.paperWidth : layout.paper.pageWidth(); }
     double height() const { return options.paperHeight > 0 ? options.paperHeight : layout.paper.pageHeight(); }
-    double bottomLimit() const
-    {
-        return height() - layout.paper.bottom - (pageFooter ? pageFooter->band->height : 0);
-    }
+    double bottomLimit() const { return height() - layout.paper.bottom - (pageFooter ? pageFooter->band->height : 0); }
 
     CompiledBand* compile(const Band& b, int groupLevel)
     {
@@ -194,7 +191,8 @@ struct Engine::Impl
             ci.item = &it;
             if (it.type == Item::Type::Field &&
                 (!it.expression.trimmed().isEmpty() || it.aggregate == Item::Aggregate::Count)) {
-                const QString fmt = it.format.isEmpty() ? QString() : QStringLiteral(", ") + xb::Expr::literal(it.format);
+                const QString fmt =
+                    it.format.isEmpty() ? QString() : QStringLiteral(", ") + xb::Expr::literal(it.format);
                 if (it.aggregate == Item::Aggregate::None) {
                     ci.text = xb::Expr::compile(QStringLiteral("TRANSFORM((%1)%2)").arg(it.expression, fmt), ctx);
                 } else {
@@ -283,7 +281,7 @@ struct Engine::Impl
             case Item::Type::Picture:
                 pi.kind = PageItem::Kind::Picture;
                 pi.picture = QDir::isRelativePath(it.picture) && !folder.isEmpty() ? QDir(folder).filePath(it.picture)
-                                                                                    : it.picture;
+                                                                                   : it.picture;
                 break;
             case Item::Type::Text:
             case Item::Type::Field: {

@@ -75,8 +75,8 @@ struct Item
     Align align = Align::Left;
     bool stretch = false; // text and fields grow downwards to hold every line
     FontSpec font;
-    double pen = 0.3;     // line and box width, mm
-    QString picture;      // Picture: a file name (relative names beside the layout)
+    double pen = 0.3; // line and box width, mm
+    QString picture;  // Picture: a file name (relative names beside the layout)
 
     bool operator==(const Item&) const = default;
 };

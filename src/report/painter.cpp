@@ -75,7 +75,8 @@ PainterSink::~PainterSink() { finish(); }
 
 void PainterSink::next(double w, double h)
 {
-    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
     const QPageLayout::Orientation o = w > h ? QPageLayout::Landscape : QPageLayout::Portrait;
     if (!m_painter) {
         m_device.setPageLayout(QPageLayout(size, o, QMarginsF(0, 0, 0, 0)));

@@ -133,7 +133,13 @@ TEST_F(Messenger, ButtonsWindowsAndClosingAList)
     EXPECT_EQ(mess().Stop(a), 4);
     EXPECT_TRUE(screen->clipboardButton()->isEnabled());
     EXPECT_TRUE(screen->closeButton()->isEnabled());
-    EXPECT_FALSE(screen->printButton()->isEnabled()) << "printing waits for the universal print form";
+    EXPECT_TRUE(screen->printButton()->isEnabled()) << "it prints through the universal print form";
+    // While a preview is on screen the list is not printed.
+    frame::oApp->jeaktivninahled = true;
+    QTest::mouseClick(screen->printButton(), Qt::LeftButton);
+    frame::oApp->jeaktivninahled = false;
+    EXPECT_EQ(responder.shown().last().text, u("Nelze tisknout je-li aktivní náhled!"));
+    EXPECT_EQ(responder.shown().last().title, u("Upozornění"));
     QTest::mouseClick(screen->clipboardButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(),
               u("Zpráva s kódem 1\nZpráva s kódem 2\nZpráva s kódem 3\nZpráva s kódem 4\n"));

@@ -34,7 +34,8 @@ struct Row
 };
 
 // A cursor MESTO C(20), JMENO C(30), CASTKA N(10,2) holding the rows in order.
-inline xb::Cursor& makeCursor(xb::DataSession& s, const std::vector<Row>& rows, const QString& alias = QStringLiteral("C_TEST"))
+inline xb::Cursor& makeCursor(xb::DataSession& s, const std::vector<Row>& rows,
+                              const QString& alias = QStringLiteral("C_TEST"))
 {
     xb::Cursor& c = s.createCursor(alias, {{QStringLiteral("mesto"), 'C', 20},
                                            {QStringLiteral("jmeno"), 'C', 30},

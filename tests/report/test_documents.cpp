@@ -85,8 +85,8 @@ TEST_F(Documents, PdfReadsBackWithItsCzechLettersAndAppends)
     const QString pdf = path("tisk.pdf");
     ASSERT_EQ(write(report::FileType::Pdf, pdf), report::WriteResult::Ok);
     // Ligatures (the "fi" of "Žofie") come back as one letter; NFKC spells them out.
-    const QString text =
-        runTool("pdftotext", {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).normalized(QString::NormalizationForm_KC);
+    const QString text = runTool("pdftotext", {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                             .normalized(QString::NormalizationForm_KC);
     EXPECT_TRUE(text.contains(u("Oznámení o zvýšení nájemného"))) << text.toStdString();
     EXPECT_TRUE(text.contains(u("Jiří Šťastný, Brno"))) << text.toStdString();
     EXPECT_TRUE(text.contains(u("Žofie Říhová, Ústí nad Labem"))) << text.toStdString();
@@ -122,7 +122,7 @@ TEST_F(Documents, HtmlRtfAndPostScriptAppend)
     r = readFile(rtf);
     EXPECT_EQ(r.count("{\\rtf1"), 1);
     EXPECT_EQ(r.count("\\page"), 1);
-    EXPECT_EQ(r.count('{') , r.count('}'));
+    EXPECT_EQ(r.count('{'), r.count('}'));
 
     if (QStandardPaths::findExecutable(QStringLiteral("pdftops")).isEmpty())
         GTEST_SKIP() << "poppler-utils is not installed";
@@ -152,10 +152,10 @@ TEST_F(Documents, OfficeFilesThroughLibreOffice)
     ASSERT_EQ(write(report::FileType::Xls, xls, true), report::WriteResult::Ok);
     QTemporaryDir out;
     QProcess p;
-    p.start(report::officeProgram(), {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("p2")),
-                                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                                      out.path(), xls});
+    p.start(report::officeProgram(),
+            {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("p2")),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"), out.path(), xls});
     p.waitForFinished(120000);
     const QString csv = QString::fromUtf8(readFile(out.filePath(QStringLiteral("tisk.csv"))));
     EXPECT_EQ(csv.count(u("Žofie Říhová, Ústí nad Labem")), 2) << csv.toStdString();
@@ -183,7 +183,8 @@ TEST_F(Documents, ConverterCodes)
     for (const Case& c : cases) {
         report::setOfficeProgram(c.officeMissing ? path("no-soffice") : QString());
         report::Converter conv;
-        EXPECT_EQ(conv.open(c.target, dir.path() + QLatin1Char('/'), true, true, true, QLatin1String(c.type), false), c.code)
+        EXPECT_EQ(conv.open(c.target, dir.path() + QLatin1Char('/'), true, true, true, QLatin1String(c.type), false),
+                  c.code)
             << c.what;
     }
     // A full run: paper in ten-thousandths of an inch reaches the engine.

@@ -74,8 +74,12 @@ TEST(Engine, GroupFootersCarryTheirSums)
 {
     ensureApp();
     xb::DataSession s;
-    xb::Cursor& c = makeCursor(s, {{"Brno", "A", 1000}, {"Brno", "B", 250}, {"Jihlava", "C", 199}, {"Zlín", "D", 1},
-                                   {"Zlín", "E", 2}, {"Zlín", "F", 3}});
+    xb::Cursor& c = makeCursor(s, {{"Brno", "A", 1000},
+                                   {"Brno", "B", 250},
+                                   {"Jihlava", "C", 199},
+                                   {"Zlín", "D", 1},
+                                   {"Zlín", "E", 2},
+                                   {"Zlín", "F", 3}});
     const report::Layout l = layout(R"J({
       "paper": {"width": 210, "height": 297, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
       "bands": [
@@ -92,10 +96,13 @@ TEST(Engine, GroupFootersCarryTheirSums)
     const auto pages = report::renderPages(l, c);
     ASSERT_EQ(pages.size(), 1u);
     const QStringList t = pages[0].texts();
-    const QStringList expected{u("Brno"),    u("A"),          u("B"),       u("Konec Brno"), u("     12.50"), u("2"),
-                               u("Jihlava"), u("C"),          u("Konec Jihlava"), u("      1.99"), u("1"),
-                               u("Zlín"),    u("D"),          u("E"),       u("F"),          u("Konec Zlín"),
-                               u("      0.06"), u("3"),       u("14.55")};
+    const QStringList expected{u("Brno"),       u("A"),          u("B"),
+                               u("Konec Brno"), u("     12.50"), u("2"),
+                               u("Jihlava"),    u("C"),          u("Konec Jihlava"),
+                               u("      1.99"), u("1"),          u("Zlín"),
+                               u("D"),          u("E"),          u("F"),
+                               u("Konec Zlín"), u("      0.06"), u("3"),
+                               u("14.55")};
     EXPECT_EQ(t.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
     // The footer follows the group's last detail row.
     const PageItem* b = find(pages[0], u("B"));
@@ -143,7 +150,7 @@ TEST(Engine, PropertiesAreDataAndStretchPushesBandsDown)
     // A value that reads like an expression is shown as it is.
     props.set(QStringLiteral("kde"), xb::Value(u("V Brně dne \" + CHR(65) + \"")));
     props.set(QStringLiteral("odesilatel"), xb::Value(u("Bytové družstvo Žlutý kůň, Dlouhá 1, 602 00 Brno, "
-                                                           "zastoupené předsedou představenstva")));
+                                                        "zastoupené předsedou představenstva")));
     const report::Layout l = layout(R"J({
       "paper": {"width": 210, "height": 297, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
       "bands": [

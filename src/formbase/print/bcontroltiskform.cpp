@@ -180,7 +180,8 @@ bool bcontroltiskform::externalPreview()
     frame::Messages::wait(u("Čekejte prosím..."));
     QString& file = filename[size_t(typfile() - 3)];
     if (file.isEmpty())
-        file = frame::privateTempFolder() + frame::PracFileName() + QLatin1Char('.') + QFileInfo(tiskovysoubor()).suffix();
+        file =
+            frame::privateTempFolder() + frame::PracFileName() + QLatin1Char('.') + QFileInfo(tiskovysoubor()).suffix();
     if (!removePreviewFile(file)) {
         frame::Messages::clearWait();
         warn(u("Napřed ukončete program použitý pro náhled."));

@@ -428,7 +428,8 @@ bool bcontroltiskformotec::standardPreview()
     frame::Application* app = frame::oApp;
     if (app)
         app->jeaktivninahled = true;
-    PreviewWindow w(std::move(pages.pages), [this] { printToPrinter(); }, this);
+    PreviewWindow w(
+        std::move(pages.pages), [this] { printToPrinter(); }, this);
     runPreview(w);
     if (app)
         app->jeaktivninahled = false;
@@ -469,9 +470,10 @@ int bcontroltiskformotec::askOverwrite()
 {
     if (!QFileInfo::exists(m_tiskovysoubor))
         return 1;
-    const frame::Answer a = frame::Messages::box(u("Soubor do kterého se bude tisknout již existuje!") + QLatin1Char('\n') +
-                                                     u("Má se přepsat (Ano), nebo nová data k němu připojit?"),
-                                                 frame::Buttons::YesNoCancel, frame::Icon::Question, u("Dotaz"));
+    const frame::Answer a =
+        frame::Messages::box(u("Soubor do kterého se bude tisknout již existuje!") + QLatin1Char('\n') +
+                                 u("Má se přepsat (Ano), nebo nová data k němu připojit?"),
+                             frame::Buttons::YesNoCancel, frame::Icon::Question, u("Dotaz"));
     return a == frame::Answer::Yes ? 1 : a == frame::Answer::No ? 2 : 0;
 }
 

@@ -89,7 +89,8 @@ void DesignItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
         const int align = item.align == report::Item::Align::Right    ? Qt::AlignRight
                           : item.align == report::Item::Align::Center ? Qt::AlignHCenter
                                                                       : Qt::AlignLeft;
-        const QString shown = item.type == report::Item::Type::Text ? item.text : QLatin1Char('[') + item.expression + QLatin1Char(']');
+        const QString shown =
+            item.type == report::Item::Type::Text ? item.text : QLatin1Char('[') + item.expression + QLatin1Char(']');
         p->drawText(r, align | Qt::AlignTop, shown);
         break;
     }
@@ -221,7 +222,8 @@ LayoutDesigner::LayoutDesigner(const QString& path, QWidget* parent) : QDialog(p
     props->addRow(u("Výška:"), m_h);
     m_band = new QComboBox(this);
     for (const report::Band& b : m_layout.bands)
-        m_band->addItem(u(bandCaption(b.type)) + (b.expression.isEmpty() ? QString() : u(" (") + b.expression + u(")")));
+        m_band->addItem(u(bandCaption(b.type)) +
+                        (b.expression.isEmpty() ? QString() : u(" (") + b.expression + u(")")));
     props->addRow(u("Pás:"), m_band);
     m_bandHeight = mmBox(this);
     props->addRow(u("Výška pásu:"), m_bandHeight);
@@ -292,7 +294,8 @@ void LayoutDesigner::buildCanvas()
     for (int i = 0; i < m_layout.bands.size(); ++i) {
         const report::Band& b = m_layout.bands.at(i);
         const double top = bandTop(i);
-        m_scene->addLine(0, top + b.height * S, w, top + b.height * S, QPen(Qt::darkGray, 0, Qt::DashLine))->setZValue(-1);
+        m_scene->addLine(0, top + b.height * S, w, top + b.height * S, QPen(Qt::darkGray, 0, Qt::DashLine))
+            ->setZValue(-1);
         auto* label = m_scene->addSimpleText(u(bandCaption(b.type)));
         label->setPos(-label->boundingRect().width() - 8, top + 2);
         for (const report::Item& it : b.items) {

@@ -18,7 +18,7 @@ namespace formbase {
 
 namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
-}
+} // namespace
 
 PreviewWindow::PreviewWindow(std::vector<report::Page> pages, std::function<void()> print, QWidget* parent)
     : QDialog(parent), m_pages(std::move(pages)), m_print(std::move(print))

@@ -26,7 +26,7 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     int currentPage() const { return m_current; } // 0-based
     void showPage(int index);
-    double zoom() const { return m_zoom; }        // 1.0 = actual size
+    double zoom() const { return m_zoom; } // 1.0 = actual size
     void setZoom(double zoom);
     // The picture of a page at a zoom (the screen's resolution).
     static QImage pageImage(const report::Page& page, double zoom, double screenDpi = 96);

@@ -1,5 +1,7 @@
 #include "errmessscreen.h"
 
+#include "formbase/print/unitisk.h"
+
 #include "frame/application.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
@@ -102,6 +104,7 @@ ErrMessScreen::ErrMessScreen(int handle, const QList<frame::ErrorMessage>& lines
     }
     buttons->addStretch();
     layout->addLayout(buttons);
+    connect(m_print, &QPushButton::clicked, this, &ErrMessScreen::tisk);
     connect(m_clipboard, &QPushButton::clicked, this, &ErrMessScreen::toClipboard);
     connect(m_close, &QPushButton::clicked, this, &ErrMessScreen::zavrit);
     for (const frame::ErrorMessage& m : lines)
@@ -128,9 +131,29 @@ void ErrMessScreen::addLine(const frame::ErrorMessage& line)
 
 void ErrMessScreen::enableButtons()
 {
-    // Printing waits for the universal print form; until then its button stays off.
+    m_print->setEnabled(true);
     m_clipboard->setEnabled(true);
     m_close->setEnabled(true);
+}
+
+void ErrMessScreen::tisk()
+{
+    if (frame::oApp && frame::oApp->jeaktivninahled) {
+        frame::Messages::beep();
+        frame::Messages::box(u("Nelze tisknout je-li aktivní náhled!"), frame::Buttons::Ok, frame::Icon::Information,
+                             u("Upozornění"));
+        return;
+    }
+    // printerror: the window steps aside while the print form runs.
+    QList<QPair<QChar, QString>> lines;
+    for (const frame::ErrorMessage& m : m_lines)
+        lines.append({m.code, m.text});
+    const QString task = frame::oApp ? frame::oApp->oErrMess().taskName(m_handle) : QString();
+    hide();
+    QPointer<ErrMessScreen> self(this);
+    printErrorList(task, lines);
+    if (self)
+        show();
 }
 
 void ErrMessScreen::toClipboard()

@@ -40,6 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void tisk();
     void toClipboard();
     void zavrit();
 
