@@ -112,9 +112,9 @@ struct PrintDialog : ::testing::Test
         program = std::make_unique<Program>(false);
         QDir(program->folder()).mkpath(QStringLiteral("MATRICE"));
         QDir(program->folder()).mkpath(QStringLiteral("VLASTNIMATRICE"));
-        program->app->creportpath = program->folder() + QStringLiteral("MATRICE/");
-        program->app->cuserreportpath = program->folder() + QStringLiteral("VLASTNIMATRICE/");
-        writeLayout(program->app->creportpath + QStringLiteral("_seznam.json"));
+        program->app->settings.paths.creportpath = program->folder() + QStringLiteral("MATRICE/");
+        program->app->settings.paths.cuserreportpath = program->folder() + QStringLiteral("VLASTNIMATRICE/");
+        writeLayout(program->app->settings.paths.creportpath + QStringLiteral("_seznam.json"));
         bcontroltiskform::setCopies(1);
         bcontroltiskform::setFormFeed(bcontroltiskform::FormFeed::None);
     }
@@ -166,8 +166,8 @@ TEST_F(PrintDialog, ReadinessAndTheLayoutChoice)
         EXPECT_EQ(r.texts(), QStringList{missing});
     }
     // A user layout whose name differs only in case is preselected, in upper case.
-    writeLayout(program->app->cuserreportpath + QStringLiteral("_Jiny.json"));
-    writeLayout(program->app->cuserreportpath + QStringLiteral("_SEZNAM.JSON"));
+    writeLayout(program->app->settings.paths.cuserreportpath + QStringLiteral("_Jiny.json"));
+    writeLayout(program->app->settings.paths.cuserreportpath + QStringLiteral("_SEZNAM.JSON"));
     {
         ScriptedResponder r;
         auto f = open();
@@ -177,7 +177,7 @@ TEST_F(PrintDialog, ReadinessAndTheLayoutChoice)
         EXPECT_FALSE(f->cboUserMatrice()->isHidden());
         EXPECT_TRUE(f->programLayoutName()->isHidden());
         EXPECT_TRUE(f->nahled());
-        EXPECT_EQ(f->aktreport, program->app->cuserreportpath + QStringLiteral("_SEZNAM.JSON"));
+        EXPECT_EQ(f->aktreport, program->app->settings.paths.cuserreportpath + QStringLiteral("_SEZNAM.JSON"));
         // Preview and print share one preparation; a changed option prepares again.
         f->setKamtisknout(2);
         f->setTiskovysoubor(path("vystup.txt"));
@@ -433,7 +433,7 @@ TEST_F(PrintDialog, DesignerSavesAMovedItemThatTheNextPreviewShows)
         d.close();
     };
     ASSERT_TRUE(f->editormatrice());
-    EXPECT_EQ(opened, program->app->creportpath + QStringLiteral("_seznam.json"));
+    EXPECT_EQ(opened, program->app->settings.paths.creportpath + QStringLiteral("_seznam.json"));
     report::Layout saved;
     ASSERT_TRUE(report::Layout::load(opened, &saved));
     ASSERT_EQ(saved.bands.size(), 1);
@@ -461,7 +461,7 @@ TEST_F(PrintDialog, UniversalPrintFormPrintsTheMessengersList)
 {
     // The program's own _ErrMess layout.
     QFile::copy(QStringLiteral(MORVADEL_SOURCE_DIR "/matrice/_ErrMess.json"),
-                program->app->creportpath + QStringLiteral("_ErrMess.json"));
+                program->app->settings.paths.creportpath + QStringLiteral("_ErrMess.json"));
     formbase::registerPrintForms();
     xb::DataSession& g = xb::DataSession::global();
     xb::Cursor& m = g.createCursor(QStringLiteral("C_ERRMESS"),

@@ -114,9 +114,10 @@ bcontroltiskformotec::bcontroltiskformotec(const QVariantList& args, QWidget* pa
     connect(m_zpet, &QPushButton::clicked, this, [this] { zpet(); });
     buildPage2();
 
-    reportpathprog = frame::oApp ? frame::oApp->creportpath : QStringLiteral("MATRICE/");
-    reportpathuser = frame::oApp ? frame::oApp->cuserreportpath : QStringLiteral("VLASTNIMATRICE/");
-    promptpages = frame::oApp && frame::oApp->ctiskdialog.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    reportpathprog = frame::oApp ? frame::oApp->settings.paths.creportpath : QStringLiteral("MATRICE/");
+    reportpathuser = frame::oApp ? frame::oApp->settings.paths.cuserreportpath : QStringLiteral("VLASTNIMATRICE/");
+    promptpages = frame::oApp &&
+                  frame::oApp->settings.environment.ctiskdialog.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
     m_dialog->setChecked(promptpages);
 
     QString layoutName;
