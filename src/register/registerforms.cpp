@@ -1,5 +1,6 @@
 #include "registerforms.h"
 
+#include "editmmr.h"
 #include "frmdata_det.h"
 #include "frmdata_nav.h"
 #include "setyear.h"
@@ -15,10 +16,15 @@ void registerForms(frame::Application& app)
     frame::FormRegistry::add(QStringLiteral("SetYear"), &setyear::create);
     frame::FormRegistry::add(QStringLiteral("data_nav"), &frmData_Nav::create);
     frame::FormRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
+    frame::FormRegistry::add(QStringLiteral("EditMMR"), &editmmr::create);
     if (auto* menu = app.mainMenu()) {
         // Task 1 of ULOHY is the flat list.
         menu->setTarget(frame::MenuBar::PrehledBytu, [] {
             frame::Run_Task(1);
+            return false;
+        });
+        menu->setTarget(frame::MenuBar::CiloveHodnoty, [] {
+            frame::DoInternalForm(QStringLiteral("EditMMR"));
             return false;
         });
         menu->setTarget(frame::MenuBar::NastaveniRoku, [] {
