@@ -1,6 +1,7 @@
 // The flats of the working year as the selection machinery reads them: one pass over DATA that
 // keeps the fields the panels, selection lists and pick lists show, with lookups by idc and by
-// house. Rows marked deleted and rows of other years are not taken.
+// house. Rows marked deleted and rows of other years are not taken. It reads what is stored: the
+// selection forms never run inside a transaction of their own session.
 #pragma once
 
 #include "xbase/dbf/value.h"
