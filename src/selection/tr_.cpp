@@ -91,8 +91,13 @@ void tr_::upravvyber()
     xb::DataSession* s = session();
     if (!s)
         return;
+    const bool bound = !lstVybranePolozky->recordSource().isEmpty();
+    if (bound)
+        lstVybranePolozky->odpojitzdroj(); // the cursor it shows is replaced
     const QStringList keys = readKeys(s->at(Chosen));
     writeChosen(*s, Chosen, m_kind, chosenRows(m_kind, keys, yearFlatsOf(*s)));
+    lstVybranePolozky->pripojitzdroj();
+    lstVybranePolozky->refresh();
 }
 
 void tr_::upravitVyber()
@@ -112,8 +117,6 @@ void tr_::upravitVyber()
     QWidget* host = formbase::baseform::formOf(this);
     formbase::ScreenLock lock(host ? host : this);
     upravvyber();
-    lstVybranePolozky->pripojitzdroj();
-    lstVybranePolozky->refresh();
     setCount(int(s->at(Chosen).visibleCount()));
     if (auto* form = formbase::baseform::formOf(this))
         form->refreshform();

@@ -181,6 +181,7 @@ TEST_F(SelectionForms, FilterTableCutsPickedKeysButNotALoadedFile)
     list->ok();
     host->panel->upravvyber();
     EXPECT_EQ(column(host->session().at("S_VYBRANO"), "keyfield"), (QStringList{u("C1"), u("R1")}));
+    EXPECT_EQ(host->panel->lstVybranePolozky->model()->rowCount(), 2);
     host->zrusitform();
 }
 
