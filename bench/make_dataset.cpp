@@ -7,11 +7,13 @@
 #include "xbase/dbc/database.h"
 #include "xbase/dbf/decimal.h"
 #include "xbase/error.h"
+#include "xbase/session/journal.h"
 #include "xbase/session/table.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <random>
@@ -72,6 +74,12 @@ int main(int argc, char** argv)
         std::mt19937 rng(20100101);
         const qint64 houses = std::max<qint64>(1, rows / 12);
         data->transactionBegin();
+        auto commit = [&] {
+            xb::Journal journal(QFileInfo(data->path()).absolutePath());
+            data->transactionApply(journal);
+            journal.commit();
+            data->transactionFinish();
+        };
         for (qint64 i = 0; i < rows; ++i) {
             xb::Row r = blank;
             const qint64 house = i % houses;
@@ -105,13 +113,11 @@ int main(int argc, char** argv)
             // Keys wait in memory inside a transaction; a level every few thousand rows keeps
             // that memory small.
             if (i % 5000 == 4999) {
-                data->transactionApply();
-                data->transactionFinish();
+                commit();
                 data->transactionBegin();
             }
         }
-        data->transactionApply();
-        data->transactionFinish();
+        commit();
     } catch (const xb::Error& e) {
         std::fprintf(stderr, "make_dataset: %s\n", e.message().toUtf8().constData());
         return 1;

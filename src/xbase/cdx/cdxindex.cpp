@@ -113,11 +113,14 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path, int codePage, Mode
     ix->m_file.setFileName(path);
     if (!QFileInfo::exists(path))
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 neexistuje.").arg(path));
+    if (!os::isRegularFile(path))
+        notAnIndex(path, QStringLiteral("není to obyčejný soubor"));
     if (!ix->m_file.open((mode == Mode::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) |
                          QIODevice::Unbuffered | QIODevice::ExistingOnly))
         throw Error(err::FileAccessDenied,
                     QStringLiteral("Soubor %1 nelze otevřít: %2").arg(path, ix->m_file.errorString()));
-    ix->m_fileSize = ix->m_file.size();
+    ix->m_store.attach(ix->m_file.handle(), path);
+    ix->m_fileSize = ix->m_store.size();
     if (ix->m_fileSize < HeaderSize + CdxPage)
         notAnIndex(path, QStringLiteral("příliš krátký"));
     ix->readDirectory();
@@ -134,6 +137,7 @@ std::unique_ptr<CdxIndex> CdxIndex::create(const QString& path, int codePage)
     if (!ix->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Error(err::FileAccessDenied,
                     QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, ix->m_file.errorString()));
+    ix->m_store.attach(ix->m_file.handle(), path);
     ix->rewrite({}, {}, {});
     return ix;
 }
@@ -175,14 +179,14 @@ QStringList CdxIndex::tagNames() const
 QByteArray CdxIndex::readBytes(quint32 offset, int length)
 {
     QByteArray b(length, Qt::Uninitialized);
-    if (os::readUpTo(m_file.handle(), offset, b.data(), length) != length)
+    if (m_store.read(offset, b.data(), length) != length)
         throw Error(err::CorruptIndex, QStringLiteral("Indexový soubor %1 je zkrácen.").arg(m_path));
     return b;
 }
 
 void CdxIndex::writeBytes(quint32 offset, const QByteArray& bytes)
 {
-    if (m_undoOn) {
+    if (m_undoOn && !m_store.buffering()) {
         for (quint32 page = offset / CdxPage * CdxPage; page < offset + bytes.size(); page += CdxPage) {
             if (qint64(page) >= m_undoSize || m_undoPages.count(page))
                 continue;
@@ -192,7 +196,7 @@ void CdxIndex::writeBytes(quint32 offset, const QByteArray& bytes)
         }
     }
     try {
-        os::writeAt(m_file.handle(), offset, bytes);
+        m_store.write(offset, bytes.constData(), bytes.size());
     } catch (const Error&) {
         throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
     }
@@ -479,9 +483,7 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
     for (auto& t : tags)
         place(*t);
     writeBytes(0, image);
-    if (!m_file.resize(image.size()))
-        throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
-    m_file.flush();
+    m_store.resize(image.size());
     m_fileSize = image.size();
     m_freePages.clear();
     m_directory = std::move(dir);
@@ -522,16 +524,15 @@ void CdxIndex::flush()
         any = any || t->m_changed || t->m_headerDirty;
     if (!any)
         return;
-    // Remember what this flush overwrites so that a failure halfway leaves the file as it was.
-    const bool ownUndo = !m_undoOn;
+    // Remember what this flush overwrites so that a failure halfway leaves the file as it was
+    // (a commit's buffer needs none: nothing reaches the file before its journal).
+    const bool ownUndo = !m_undoOn && !m_store.buffering();
     if (ownUndo)
         beginUndo();
     try {
         for (const auto& t : m_tags)
             flushTag(*t);
         flushTag(*m_directory);
-        if (!m_file.flush())
-            throw Error(err::WriteFailed, QStringLiteral("Chyba zápisu do souboru %1.").arg(m_path));
     } catch (...) {
         if (ownUndo)
             rollbackUndo();
@@ -548,7 +549,7 @@ bool CdxIndex::refresh()
         pending = pending || t->m_changed || t->m_headerDirty;
     if (pending)
         return false;
-    m_fileSize = m_file.size();
+    m_fileSize = m_store.size();
     const QByteArray h = readBytes(0, 12);
     if (le32(h.constData()) != m_directory->m_root || be32(h.constData() + 8) != m_directory->m_counter) {
         reload();
@@ -574,7 +575,7 @@ void CdxIndex::reload()
     for (const auto& t : m_tags)
         if (t->keyTypeKnown())
             known.emplace_back(t->name(), t->keyType());
-    m_fileSize = m_file.size();
+    m_fileSize = m_store.size();
     readDirectory();
     for (const auto& [name, type] : known)
         if (CdxTag* t = tag(name))
@@ -584,7 +585,7 @@ void CdxIndex::reload()
 void CdxIndex::beginUndo()
 {
     m_undoOn = true;
-    m_undoSize = m_file.size();
+    m_undoSize = m_store.size();
     m_undoPages.clear();
 }
 
@@ -600,7 +601,6 @@ void CdxIndex::rollbackUndo()
         }
     }
     m_file.resize(m_undoSize);
-    m_file.flush();
     m_undoPages.clear();
     reload();
 }

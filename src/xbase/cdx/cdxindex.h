@@ -26,6 +26,7 @@
 
 #include "xbase/cdx/collation.h"
 #include "xbase/cdx/indexkey.h"
+#include "xbase/os/storedfile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -214,7 +215,8 @@ public:
     const QString& path() const { return m_path; }
     int codePage() const { return m_codePage; }
     bool isWritable() const { return m_mode == Mode::ReadWrite; }
-    QFile& file() { return m_file; } // for the byte-range locks of the table layer
+    QFile& file() { return m_file; }          // for the byte-range locks of the table layer
+    StoredFile& storage() { return m_store; } // where reads and writes go (a commit buffers it)
 
     // Tags in directory order (by name).
     const std::vector<std::unique_ptr<CdxTag>>& tags() const { return m_tags; }
@@ -257,6 +259,7 @@ private:
     int m_codePage = 0;
     Mode m_mode = Mode::ReadOnly;
     QFile m_file;
+    StoredFile m_store;
     std::unique_ptr<CdxTag> m_directory; // the tag directory as a tag (header at 0)
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     qint64 m_fileSize = 0;

@@ -51,6 +51,10 @@ CdxNode* CdxTag::node(quint32 offset)
     auto it = m_nodes.find(offset);
     if (it != m_nodes.end())
         return it->second.get();
+    // The file may have grown since we last looked: another user split pages. Only a page past
+    // the file as it is now is a fault.
+    if (offset >= 1024 && offset % CdxPage == 0 && qint64(offset) + CdxPage > m_index->m_fileSize)
+        m_index->m_fileSize = std::max(m_index->m_fileSize, m_index->m_store.size());
     if (offset < 1024 || offset % CdxPage != 0 || qint64(offset) + CdxPage > m_index->m_fileSize)
         throw Error(err::CorruptIndex,
                     QStringLiteral("Indexový soubor je poškozen (tag %1 odkazuje mimo soubor).").arg(m_def.name));

@@ -142,6 +142,12 @@ void DbfTable::openFile(const QString& path, Mode mode)
     const QString found = findFileNoCase(path);
     if (found.isEmpty())
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 neexistuje.").arg(QDir::toNativeSeparators(path)));
+    // Only a regular file: opening a FIFO or a device named like a table would hang or read
+    // something that is no table.
+    if (!os::isRegularFile(found))
+        throw Error(
+            err::NotATable,
+            QStringLiteral("Soubor %1 není platná tabulka: není to obyčejný soubor.").arg(QFileInfo(found).fileName()));
     m_path = found;
     m_mode = mode;
     m_file.setFileName(found);
@@ -149,20 +155,24 @@ void DbfTable::openFile(const QString& path, Mode mode)
                        QIODevice::ExistingOnly; // a file that vanished is never made anew empty
     if (!m_file.open(flags))
         throw Error(err::FileAccessDenied, QStringLiteral("Přístup k souboru %1 byl odepřen.").arg(fileLabel()));
+    m_store.attach(m_file.handle(), m_path);
 }
 
 std::unique_ptr<DbfTable> DbfTable::open(const QString& path, Mode mode)
 {
     std::unique_ptr<DbfTable> t(new DbfTable);
     t->openFile(path, mode);
-    t->parseHeader(t->readHeaderBytes(), t->m_file.size());
+    // The header before the size: a user appending meanwhile makes the file longer, never the
+    // count larger than the file.
+    const QByteArray head = t->readHeaderBytes();
+    t->parseHeader(head, t->m_store.size());
     t->openMemo();
     return t;
 }
 
 QByteArray DbfTable::readHeaderBytes() const
 {
-    const qint64 size = m_file.size();
+    const qint64 size = m_store.size();
     uchar fixed[32];
     if (size < 32 || readAt(0, reinterpret_cast<char*>(fixed), 32) != 32)
         corrupt(QStringLiteral("hlavička je zkrácená"));
@@ -343,7 +353,7 @@ quint32 DbfTable::refreshHeader()
     if (head.size() != m_headerLength || h[0] != m_version || qFromLittleEndian<quint16>(h + 10) != m_recordLength)
         corrupt(QStringLiteral("hlavička se změnila"));
     const quint32 count = qFromLittleEndian<quint32>(h + 4);
-    const qint64 size = m_file.size();
+    const qint64 size = m_store.size();
     if (qint64(m_headerLength) + qint64(count) * m_recordLength > size)
         throw Error(err::TableCorrupt,
                     QStringLiteral("Tabulka %1 je poškozená: hlavička uvádí %2 záznamů, soubor jich obsahuje jen %3.")
@@ -426,15 +436,10 @@ qint64 DbfTable::readAt(qint64 offset, char* data, qint64 size) const
 {
     // One positioned read: a list walks records in index order, a seek and a read each cost a
     // system call.
-    return os::readUpTo(m_file.handle(), offset, data, size);
+    return m_store.read(offset, data, size);
 }
 
-void DbfTable::writeAt(qint64 offset, const char* data, qint64 size)
-{
-    if (!m_file.seek(offset) || m_file.write(data, size) != size)
-        throw Error(err::WriteFailed,
-                    QStringLiteral("Zápis do souboru %1 selhal: %2").arg(fileLabel(), m_file.errorString()));
-}
+void DbfTable::writeAt(qint64 offset, const char* data, qint64 size) { m_store.write(offset, data, size); }
 
 void DbfTable::requireWritable(const char* what) const
 {
@@ -451,6 +456,15 @@ void DbfTable::requireExclusive(const char* what) const
                                         .arg(fileLabel(), QString::fromUtf8(what)));
 }
 
+void DbfTable::writeDate()
+{
+    const QDate today = QDate::currentDate();
+    const uchar b[3] = {uchar(today.year() % 100), uchar(today.month()), uchar(today.day())};
+    writeAt(1, reinterpret_cast<const char*>(b), 3);
+    m_lastUpdate = today;
+    m_dateWritten = true;
+}
+
 void DbfTable::writeCountAndDate()
 {
     const QDate today = QDate::currentDate();
@@ -462,6 +476,12 @@ void DbfTable::writeCountAndDate()
     writeAt(1, reinterpret_cast<const char*>(b), 7);
     m_lastUpdate = today;
     m_dateWritten = true;
+}
+
+void DbfTable::forgetWrites()
+{
+    m_dateWritten = false;
+    refreshHeader();
 }
 
 void DbfTable::flushHeader()
@@ -503,8 +523,9 @@ void DbfTable::writeRecord(quint32 recno, const char* buffer)
                                                .arg(fileLabel())
                                                .arg(m_recordCount));
     writeAt(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, buffer, m_recordLength);
+    // Only the date: the count belongs to whoever holds the header lock, and ours may be stale.
     if (!m_dateWritten)
-        writeCountAndDate();
+        writeDate();
 }
 
 quint32 DbfTable::appendRecord(const char* buffer)
@@ -1222,7 +1243,8 @@ std::vector<quint32> DbfTable::pack()
     replaceFile(tmp.fileName(), m_path);
     const QString path = m_path;
     openFile(path, m_mode);
-    parseHeader(readHeaderBytes(), m_file.size());
+    const QByteArray newHead = readHeaderBytes();
+    parseHeader(newHead, m_store.size());
     openMemo();
     return map;
 }
@@ -1230,8 +1252,7 @@ std::vector<quint32> DbfTable::pack()
 void DbfTable::zap()
 {
     requireExclusive("vymazat všechny záznamy");
-    if (!m_file.resize(m_headerLength))
-        throw Error(err::WriteFailed, QStringLiteral("Tabulku %1 nelze zkrátit.").arg(fileLabel()));
+    m_store.resize(m_headerLength);
     writeAt(m_headerLength, &kEof, 1);
     m_recordCount = 0;
     writeCountAndDate();

@@ -17,10 +17,11 @@
 #pragma once
 
 #include "xbase/dbf/codepage.h"
-#include "xbase/error.h"
 #include "xbase/dbf/field.h"
 #include "xbase/dbf/memofile.h"
 #include "xbase/dbf/value.h"
+#include "xbase/error.h"
+#include "xbase/os/storedfile.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -69,6 +70,10 @@ public:
     const QString& path() const { return m_path; } // as found on disk
     Mode mode() const { return m_mode; }
     int fd() const { return m_file.handle(); } // the open file description, for byte-range locks
+    // Where every read and write of the table goes (a commit buffers it).
+    StoredFile& storage() { return m_store; }
+    // After a commit was discarded: the header as the file holds it, the date not yet written.
+    void forgetWrites();
     quint8 version() const { return m_version; }
     bool isVfp() const { return m_version == 0x30 || m_version == 0x31 || m_version == 0x32; }
     quint8 tableFlags() const { return m_tableFlags; }
@@ -180,6 +185,7 @@ private:
     QByteArray readHeaderBytes() const;
     quint32 readCountFromDisk() const;
     void writeCountAndDate();
+    void writeDate();
     void openFile(const QString& path, Mode mode);
     void openMemo();
     bool memoPointersBinary(const FieldDef& f) const { return f.width == 4; }
@@ -191,6 +197,7 @@ private:
     QString m_path;
     Mode m_mode = Mode::ReadOnly;
     mutable QFile m_file;
+    StoredFile m_store;
     quint8 m_version = 0x30;
     quint8 m_tableFlags = 0;
     quint8 m_codePageMark = 0;

@@ -2,6 +2,7 @@
 
 #include "xbase/error.h"
 #include "xbase/os/filename.h"
+#include "xbase/os/os.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -28,6 +29,8 @@ std::unique_ptr<MemoFile> MemoFile::open(const QString& path, Format format, boo
     const QString found = findFileNoCase(path);
     if (found.isEmpty())
         throw Error(err::MemoFileMissing, QStringLiteral("Soubor memo %1 chybí.").arg(QFileInfo(path).fileName()));
+    if (!os::isRegularFile(found))
+        corrupt(found, QStringLiteral("není to obyčejný soubor"));
     std::unique_ptr<MemoFile> m(new MemoFile);
     m->m_path = found;
     m->m_format = format;
@@ -38,7 +41,8 @@ std::unique_ptr<MemoFile> MemoFile::open(const QString& path, Format format, boo
     if (!m->m_file.open(flags))
         throw Error(err::FileAccessDenied,
                     QStringLiteral("Přístup k souboru memo %1 byl odepřen.").arg(QFileInfo(found).fileName()));
-    if (m->m_file.size() < (format == Format::Fpt ? kHeaderSize : 4))
+    m->m_store.attach(m->m_file.handle(), found);
+    if (m->m_store.size() < (format == Format::Fpt ? kHeaderSize : 4))
         corrupt(found, QStringLiteral("hlavička je zkrácená"));
     if (format == Format::Fpt) {
         uchar head[8];
@@ -67,6 +71,7 @@ std::unique_ptr<MemoFile> MemoFile::create(const QString& path, int blockSize)
     if (!m->m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Error(err::FileAccessDenied,
                     QStringLiteral("Soubor memo %1 nelze zapsat.").arg(QFileInfo(target).fileName()));
+    m->m_store.attach(m->m_file.handle(), target);
     QByteArray head(kHeaderSize, '\0');
     qToBigEndian<quint32>(m->firstDataBlock(), head.data());
     qToBigEndian<quint16>(quint16(blockSize), head.data() + 6);
@@ -83,16 +88,11 @@ quint32 MemoFile::firstDataBlock() const { return m_format == Format::Dbt ? 1 : 
 
 void MemoFile::readExact(quint64 offset, char* data, qint64 size) const
 {
-    if (!m_file.seek(qint64(offset)) || m_file.read(data, size) != size)
+    if (m_store.read(qint64(offset), data, size) != size)
         corrupt(m_path, QStringLiteral("soubor končí dříve, než hodnota na pozici %1").arg(offset));
 }
 
-void MemoFile::writeExact(quint64 offset, const char* data, qint64 size)
-{
-    if (!m_file.seek(qint64(offset)) || m_file.write(data, size) != size)
-        throw Error(err::WriteFailed, QStringLiteral("Zápis do souboru memo %1 selhal: %2")
-                                          .arg(QFileInfo(m_path).fileName(), m_file.errorString()));
-}
+void MemoFile::writeExact(quint64 offset, const char* data, qint64 size) { m_store.write(qint64(offset), data, size); }
 
 quint32 MemoFile::nextFreeBlock() const
 {
@@ -110,7 +110,7 @@ void MemoFile::writeNextFree(quint32 nextFree)
 
 QByteArray MemoFile::readDbt(quint32 block) const
 {
-    const qint64 size = m_file.size();
+    const qint64 size = m_store.size();
     const quint64 start = quint64(block) * kDbtBlock;
     if (start >= quint64(size))
         corrupt(m_path, QStringLiteral("blok %1 leží za koncem souboru").arg(block));
@@ -142,7 +142,7 @@ QByteArray MemoFile::read(quint32 block, quint32* type) const
     if (m_format == Format::Dbt)
         return readDbt(block);
     const quint64 offset = quint64(block) * quint64(m_blockSize);
-    const quint64 size = quint64(m_file.size());
+    const quint64 size = quint64(m_store.size());
     if (block < firstDataBlock() || offset + 8 > size)
         corrupt(m_path, QStringLiteral("blok %1 leží mimo data souboru").arg(block));
     uchar head[8];
@@ -170,7 +170,7 @@ quint32 MemoFile::write(const QByteArray& data, quint32 type, quint32 oldBlock)
     quint32 block = 0;
     if (oldBlock >= firstDataBlock() && oldBlock < nextFree) {
         const quint64 offset = quint64(oldBlock) * quint64(m_blockSize);
-        if (offset + 8 <= quint64(m_file.size())) {
+        if (offset + 8 <= quint64(m_store.size())) {
             uchar head[8];
             readExact(offset, reinterpret_cast<char*>(head), 8);
             const quint32 oldLength = qFromBigEndian<quint32>(head + 4);
@@ -200,12 +200,10 @@ void MemoFile::zap()
     if (!m_writable)
         throw Error(err::TableReadOnly,
                     QStringLiteral("Soubor memo %1 je otevřen jen pro čtení.").arg(QFileInfo(m_path).fileName()));
-    if (!m_file.resize(kHeaderSize))
-        throw Error(err::WriteFailed,
-                    QStringLiteral("Soubor memo %1 nelze zkrátit.").arg(QFileInfo(m_path).fileName()));
+    m_store.resize(kHeaderSize);
     writeNextFree(firstDataBlock());
 }
 
-void MemoFile::sync() { m_file.flush(); }
+void MemoFile::sync() { m_store.sync(); }
 
 } // namespace xb

@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include "xbase/os/storedfile.h"
 #include <memory>
 
 namespace xb {
@@ -44,6 +46,7 @@ public:
     Format format() const { return m_format; }
     bool isWritable() const { return m_writable; }
     int fd() const { return m_file.handle(); } // for the byte-range locks of the table layer
+    StoredFile& storage() { return m_store; }  // where reads and writes go (a commit buffers it)
     int blockSize() const { return m_blockSize; }
     // Next free block as the header says now (read from the file, another process may append).
     quint32 nextFreeBlock() const;
@@ -74,6 +77,7 @@ private:
     Format m_format = Format::Fpt;
     bool m_writable = false;
     mutable QFile m_file;
+    mutable StoredFile m_store;
     int m_blockSize = 64;
 };
 

@@ -26,7 +26,19 @@ QByteArray readAt(int fd, qint64 offset, qint64 size);
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file. Returns how many.
 qint64 readUpTo(int fd, qint64 offset, char* data, qint64 size);
 void writeAt(int fd, qint64 offset, const QByteArray& bytes);
+void writeAt(int fd, qint64 offset, const char* data, qint64 size);
 void truncate(int fd, qint64 size);
+// The file's data reaches the disk (fdatasync); a folder's entries (a created, renamed or removed
+// file) reach it by syncFolder.
+void syncData(int fd);
+void syncFolder(const QString& folder);
+// True for a regular file (not a folder, FIFO, device or socket, which must never be opened as a
+// table: a FIFO would hang the open).
+bool isRegularFile(const QString& path);
+// True while `path` still names the file open as `fd` (it was not removed or replaced).
+bool isStillNamed(int fd, const QString& path);
+// Tests: writeAt and truncate fail with 1104 once this many of them have been made (-1 = never).
+void failWritesAfter(int writes);
 
 // The logged-in user's name and the machine's network name ("" when unknown).
 QString userName();

@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -38,7 +39,22 @@ struct flock makeLock(short type, qint64 start, qint64 length)
                                       .arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(e))));
 }
 
+int g_failAfter = -1;
+int g_writes = 0;
+
+void countWrite()
+{
+    if (g_failAfter >= 0 && g_writes++ >= g_failAfter)
+        throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do souboru (zkouška)."));
+}
+
 } // namespace
+
+void failWritesAfter(int writes)
+{
+    g_failAfter = writes;
+    g_writes = 0;
+}
 
 bool tryLockRange(int fd, qint64 start, qint64 length, bool exclusive)
 {
@@ -112,11 +128,14 @@ qint64 readUpTo(int fd, qint64 offset, char* data, qint64 size)
     return done;
 }
 
-void writeAt(int fd, qint64 offset, const QByteArray& bytes)
+void writeAt(int fd, qint64 offset, const QByteArray& bytes) { writeAt(fd, offset, bytes.constData(), bytes.size()); }
+
+void writeAt(int fd, qint64 offset, const char* data, qint64 size)
 {
+    countWrite();
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -127,10 +146,44 @@ void writeAt(int fd, qint64 offset, const QByteArray& bytes)
 
 void truncate(int fd, qint64 size)
 {
+    countWrite();
     while (::ftruncate(fd, size) != 0) {
         if (errno != EINTR)
             throw Error(err::WriteFailed, QStringLiteral("Délku souboru nelze změnit."));
     }
+}
+
+void syncData(int fd)
+{
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR)
+            throw Error(err::WriteFailed,
+                        QStringLiteral("Zápis na disk selhal: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // a folder we cannot open for reading: its entries are as safe as the system makes them
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isStillNamed(int fd, const QString& path)
+{
+    struct stat byName, open;
+    if (::fstat(fd, &open) != 0 || open.st_nlink == 0)
+        return false;
+    return ::stat(QFile::encodeName(path).constData(), &byName) == 0 && byName.st_dev == open.st_dev &&
+           byName.st_ino == open.st_ino;
 }
 
 QString userName()

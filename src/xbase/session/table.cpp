@@ -2,11 +2,12 @@
 
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/cdx/collation.h"
+#include "xbase/cdx/indexkey.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/os/filename.h"
-#include "xbase/cdx/indexkey.h"
 #include "xbase/os/os.h"
+#include "xbase/session/journal.h"
 #include "xbase/session/tablekeys.h"
 
 #include <QDir>
@@ -39,33 +40,6 @@ QString indexFileOf(const QString& tablePath)
     const bool container = QFileInfo(tablePath).suffix().compare(QLatin1String("dbc"), Qt::CaseInsensitive) == 0;
     return companionFile(tablePath, container ? u"dcx" : u"cdx");
 }
-
-// A file put back exactly: its bytes from `from` to the old end, and its old length.
-struct FileTail
-{
-    int fd = -1;
-    qint64 from = 0;
-    qint64 size = 0;
-    QByteArray head; // bytes from offset 0 (the header)
-    QByteArray tail;
-
-    void take(int f, qint64 headLength, qint64 tailFrom)
-    {
-        fd = f;
-        size = os::fileSize(fd);
-        head = os::readAt(fd, 0, std::min(headLength, size));
-        from = std::min(tailFrom, size);
-        tail = os::readAt(fd, from, size - from);
-    }
-    void restore() const
-    {
-        if (fd < 0)
-            return;
-        os::truncate(fd, size);
-        os::writeAt(fd, 0, head);
-        os::writeAt(fd, from, tail);
-    }
-};
 
 } // namespace
 
@@ -107,13 +81,9 @@ struct Table::Impl
     bool txnHeaderLock = false;
     int failAfter = -1;
 
-    struct Applied
-    {
-        bool active = false;
-        FileTail dbf;
-        FileTail memo;
-        std::vector<std::pair<qint64, QByteArray>> records; // old bytes of rewritten records
-    } applied;
+    // Set when a failed write could not be put back: the files may not be what we believe, and
+    // only opening the table again (which rolls back a journal left behind) makes them sure.
+    QString damaged;
 
     bool locking() const { return mode == OpenMode::Shared && !temporary; }
     int fd() const { return dbf->fd(); }
@@ -351,6 +321,11 @@ struct Table::Impl
     {
         if (closed)
             throw Error(err::TableReadOnly, QStringLiteral("Tabulka %1 je zavřená.").arg(name));
+        if (!damaged.isEmpty())
+            throw Error(err::TableCorrupt,
+                        QStringLiteral("Do tabulky %1 nelze zapisovat: nezdařený zápis se nepodařilo "
+                                       "vrátit zpět (%2). Tabulku zavřete a otevřete znovu.")
+                            .arg(name, damaged));
         if (!readOnlyReason.isEmpty())
             throw Error(err::TableReadOnly, readOnlyReason);
     }
@@ -369,7 +344,8 @@ struct Table::Impl
             keys->remap();
     }
 
-    // Writes one stored record now (outside a transaction or while applying one).
+    // Writes one stored record now, into the buffers of the commit under way (a single save or
+    // the end of a transaction). With `deferred` the key changes are collected, not applied.
     void writeStored(qint64 recno, const Row& given, bool validate, KeyChanges* deferred = nullptr)
     {
         reach(recno);
@@ -381,28 +357,17 @@ struct Table::Impl
         KeyChanges changes = keys ? keys->changes(&old, &row, recno, !deferred) : KeyChanges{};
         const QByteArray buf = encode(oldBuf, old, row);
         dbf->writeRecord(quint32(recno), buf.constData());
-        if (applied.active)
-            applied.records.emplace_back(recno, oldBuf);
         if (deferred) {
             deferred->insert(deferred->end(), changes.begin(), changes.end());
             return;
         }
         if (keys && !changes.empty()) {
-            try {
-                keys->apply(changes);
-                if (!applied.active)
-                    cdx->flush();
-            } catch (...) {
-                if (!applied.active) {
-                    dbf->writeRecord(quint32(recno), oldBuf.constData());
-                    reloadIndex();
-                }
-                throw;
-            }
+            keys->apply(changes);
+            cdx->flush();
         }
     }
 
-    // Appends one record now; returns its number.
+    // Appends one record now (into the commit's buffers); returns its number.
     qint64 appendStored(const Row& row, bool validate, bool takeAutoInc, KeyChanges* deferred = nullptr)
     {
         const QByteArray blank = dbf->blankRecord();
@@ -426,17 +391,66 @@ struct Table::Impl
             return recno;
         }
         if (keys && !changes.empty()) {
-            try {
-                keys->apply(changes);
-                if (!applied.active)
-                    cdx->flush();
-            } catch (...) {
-                if (!applied.active)
-                    reloadIndex();
-                throw;
-            }
+            keys->apply(changes);
+            cdx->flush();
         }
         return recno;
+    }
+
+    // -- commits --------------------------------------------------------------------------------
+
+    QString folder() const { return QFileInfo(path).absolutePath(); }
+
+    // The files a commit of this table writes.
+    void addFiles(Journal& journal)
+    {
+        journal.add(dbf->storage());
+        if (dbf->memo() && dbf->memo()->isWritable())
+            journal.add(dbf->memo()->storage());
+        if (cdx && cdx->isWritable())
+            journal.add(cdx->storage());
+    }
+
+    void markDamaged(const QString& why)
+    {
+        if (damaged.isEmpty())
+            damaged = why.isEmpty() ? QStringLiteral("chyba zápisu") : why;
+    }
+
+    // After a commit's buffers were discarded: header and index as the files hold them. When even
+    // that fails the table is damaged; the failure is never dropped.
+    void afterDiscard() noexcept
+    {
+        try {
+            dbf->forgetWrites();
+            if (cdx)
+                reloadIndex();
+        } catch (const Error& e) {
+            markDamaged(e.message());
+        } catch (const std::exception& e) {
+            markDamaged(QString::fromLocal8Bit(e.what()));
+        }
+    }
+
+    // One save outside a transaction: its writes go to the files together through a journal, or
+    // not at all.
+    template <class Work>
+    auto commitOne(Work work)
+    {
+        Journal journal(folder(), !temporary);
+        addFiles(journal);
+        try {
+            auto result = work();
+            journal.commit();
+            return result;
+        } catch (...) {
+            const bool lost = journal.damaged();
+            journal.discard();
+            afterDiscard();
+            if (lost)
+                markDamaged(QStringLiteral("zápis na disk selhal"));
+            throw;
+        }
     }
 
     // Rebuilds the in-memory view of the index for the pending rows of a transaction.
@@ -475,6 +489,15 @@ struct Table::Impl
         releaseTransactionLocks();
     }
 
+    // The memo and index locks of a transaction's end, held until its journal is gone.
+    std::unique_ptr<SideLock> txnMemoLock;
+    std::unique_ptr<SideLock> txnIndexLock;
+    void releaseSideLocks()
+    {
+        txnIndexLock.reset();
+        txnMemoLock.reset();
+    }
+
     Table* outer = nullptr;
 };
 
@@ -496,6 +519,9 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
     const QString found = findFileNoCase(path);
     if (found.isEmpty())
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 nebyl nalezen.").arg(QDir::toNativeSeparators(path)));
+    // A commit that a crash left half written is rolled back before anything is read.
+    if (mode != OpenMode::NoUpdate)
+        Journal::recover(QFileInfo(found).absolutePath());
     std::shared_ptr<Table> t(new Table());
     Impl& d = *t->d;
     d.path = QFileInfo(found).absoluteFilePath();
@@ -710,7 +736,7 @@ qint64 Table::append(const Row& row)
         Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
         Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
         d->refreshIndex();
-        const qint64 recno = d->appendStored(row, true, true);
+        const qint64 recno = d->commitOne([&] { return d->appendStored(row, true, true); });
         if (!hadHeader)
             d->releaseByte(kHeaderByte);
         return recno;
@@ -758,7 +784,10 @@ void Table::write(qint64 recno, const Row& row)
         Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
         Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
         d->refreshIndex();
-        d->writeStored(recno, row, true);
+        d->commitOne([&] {
+            d->writeStored(recno, row, true);
+            return 0;
+        });
     } catch (...) {
         if (!had)
             d->releaseByte(recordByte(recno));
@@ -920,86 +949,58 @@ bool Table::hasPendingWrites() const { return !d->pending.empty(); }
 int Table::pendingWriteCount() const { return int(d->pending.size()); }
 void Table::setApplyFailureAfter(int writes) { d->failAfter = writes; }
 
-void Table::transactionApply()
+void Table::transactionApply(Journal& journal)
 {
     if (d->pending.empty())
         return;
-    Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
-    Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
-    Impl::Applied& a = d->applied;
-    a = Impl::Applied{};
+    d->txnMemoLock = std::make_unique<Impl::SideLock>(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
+    d->txnIndexLock = std::make_unique<Impl::SideLock>(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
     const qint64 stored = d->storedCount();
-    const qint64 dataEnd = qint64(d->dbf->headerLength()) + stored * d->dbf->recordLength();
-    a.dbf.take(d->fd(), d->dbf->headerLength(), dataEnd);
-    if (d->memoFd() >= 0) {
-        const quint32 next = d->dbf->memo()->nextFreeBlock();
-        a.memo.take(d->memoFd(), 512, qint64(next) * d->dbf->memo()->blockSize());
-    }
-    if (d->cdx) {
+    if (d->cdx)
         d->reloadIndex(); // our in-memory keys go; they are made again on the pages as stored
-        d->cdx->beginUndo();
-    }
-    a.active = true;
+    d->addFiles(journal);
     int writes = 0;
     KeyChanges keyChanges;
-    try {
-        for (const auto& [recno, row] : d->pending) {
-            if (d->failAfter >= 0 && writes >= d->failAfter)
-                throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(d->name));
-            if (recno <= stored) {
-                d->writeStored(recno, row, false, &keyChanges);
-            } else {
-                const qint64 got = d->appendStored(row, false, true, &keyChanges);
-                if (got != recno)
-                    throw Error(err::TableCorrupt,
-                                QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
-            }
-            ++writes;
+    for (const auto& [recno, row] : d->pending) {
+        if (d->failAfter >= 0 && writes >= d->failAfter)
+            throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(d->name));
+        if (recno <= stored) {
+            d->writeStored(recno, row, false, &keyChanges);
+        } else {
+            const qint64 got = d->appendStored(row, false, true, &keyChanges);
+            if (got != recno)
+                throw Error(err::TableCorrupt,
+                            QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
         }
-        // Every old key first: a key one row gives up may be taken by another row of the batch.
-        if (d->keys) {
-            d->keys->applyRemovals(keyChanges);
-            d->keys->applyInsertions(keyChanges, true);
-        }
-        if (d->cdx)
-            d->cdx->flush();
-    } catch (...) {
-        try {
-            transactionUndoApplied();
-        } catch (...) {
-        }
-        throw;
+        ++writes;
     }
+    // Every old key first: a key one row gives up may be taken by another row of the batch.
+    if (d->keys) {
+        d->keys->applyRemovals(keyChanges);
+        d->keys->applyInsertions(keyChanges, true);
+    }
+    if (d->cdx)
+        d->cdx->flush();
 }
 
 void Table::transactionUndoApplied()
 {
-    Impl::Applied& a = d->applied;
-    if (!a.active)
-        return;
-    a.active = false;
-    for (auto it = a.records.rbegin(); it != a.records.rend(); ++it)
-        d->dbf->writeRecord(quint32(it->first), it->second.constData());
-    a.dbf.restore();
-    a.memo.restore();
-    if (d->cdx) {
-        d->cdx->rollbackUndo();
-        d->reloadIndex();
-    }
-    d->dbf->refreshHeader();
-    a = Impl::Applied{};
+    d->afterDiscard();
+    d->releaseSideLocks();
 }
 
 void Table::transactionFinish()
 {
-    if (d->cdx && d->applied.active)
-        d->cdx->endUndo();
-    d->applied = Impl::Applied{};
+    d->releaseSideLocks();
     const bool hadPending = !d->pending.empty();
     d->forgetTransaction();
     if (d->cdx && hadPending)
-        d->reloadIndex();
+        d->afterDiscard(); // the index as committed (pages of the commit were cached meanwhile)
 }
+
+bool Table::isDamaged() const { return !d->damaged.isEmpty(); }
+QString Table::damageReason() const { return d->damaged; }
+void Table::markDamaged(const QString& why) { d->markDamaged(why); }
 
 void Table::refresh()
 {
@@ -1015,6 +1016,7 @@ void Table::close()
     if (d->closed)
         return;
     d->closed = true;
+    d->releaseSideLocks();
     d->forgetTransaction();
     d->keys.reset();
     d->cdx.reset();

@@ -37,6 +37,7 @@ class CdxTag;
 struct KeySpec;
 struct FieldDef;
 class Table;
+class Journal;
 
 enum class OpenMode
 {
@@ -183,12 +184,17 @@ public:
     bool hasPendingWrites() const;
     int pendingWriteCount() const;
     // The outermost end, in three steps so that several tables end together: apply writes the
-    // pending writes to the files (on a failure it puts them back as they were and rethrows);
-    // undoApplied puts back what a successful apply wrote (another table failed); finish forgets
-    // the undo data and releases the locks the transaction kept.
-    void transactionApply();
+    // pending writes into the buffers of the commit's journal (the files do not change until the
+    // journal commits); undoApplied forgets them after the journal discarded them (this or another
+    // table failed); finish releases the locks the transaction kept (after the commit).
+    void transactionApply(Journal& journal);
     void transactionUndoApplied();
     void transactionFinish();
+    // A write that failed and could not be put back leaves the table damaged: every further write
+    // refuses (2091) until the table is opened again.
+    bool isDamaged() const;
+    QString damageReason() const;
+    void markDamaged(const QString& why);
     // Tests inject a failure after this many record writes of an apply (-1 = never).
     void setApplyFailureAfter(int writes);
 

@@ -1,7 +1,13 @@
 #include "xbase/session/transaction.h"
 
-#include "xbase/session/datasession.h"
 #include "xbase/error.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/journal.h"
+#include "xbase/session/table.h"
+
+#include <QFileInfo>
+
+#include <optional>
 
 namespace xb {
 
@@ -27,26 +33,41 @@ void Transaction::end()
         --m_level;
         return;
     }
-    // The outermost end: every table writes, or none keeps anything.
+    // The outermost end: every table writes, or none keeps anything. The tables' files go
+    // through one journal (in the folder of the first table written, whatever folders the others
+    // are in); cursors' temporary tables through one that writes nothing to disk.
+    std::optional<Journal> durable;
+    std::optional<Journal> temporary;
     std::vector<Table*> applied;
     try {
         int budget = m_failAfter;
         for (const auto& t : tables) {
             if (!t->hasPendingWrites())
                 continue;
-            t->setApplyFailureAfter(budget);
-            t->transactionApply();
-            t->setApplyFailureAfter(-1);
+            std::optional<Journal>& journal = t->isTemporary() ? temporary : durable;
+            if (!journal)
+                journal.emplace(QFileInfo(t->path()).absolutePath(), !t->isTemporary());
             applied.push_back(t.get());
+            t->setApplyFailureAfter(budget);
+            t->transactionApply(*journal);
+            t->setApplyFailureAfter(-1);
             if (budget >= 0)
                 budget = std::max(0, budget - t->pendingWriteCount());
         }
+        if (durable)
+            durable->commit();
+        if (temporary)
+            temporary->commit();
     } catch (...) {
-        for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
-            try {
-                (*it)->transactionUndoApplied();
-            } catch (...) {
-            }
+        const bool lost = (durable && durable->damaged()) || (temporary && temporary->damaged());
+        if (durable)
+            durable->discard();
+        if (temporary)
+            temporary->discard();
+        for (Table* t : applied) {
+            t->transactionUndoApplied(); // a table it cannot put right is marked damaged
+            if (lost)
+                t->markDamaged(QStringLiteral("zápis na disk selhal"));
         }
         for (const auto& t : tables) {
             t->setApplyFailureAfter(-1);
