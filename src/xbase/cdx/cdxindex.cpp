@@ -542,12 +542,26 @@ void CdxIndex::flush()
         endUndo();
 }
 
-bool CdxIndex::refresh()
+bool CdxIndex::hasUnflushedChanges() const
 {
     bool pending = m_directory->m_changed || m_directory->m_headerDirty;
     for (const auto& t : m_tags)
         pending = pending || t->m_changed || t->m_headerDirty;
-    if (pending)
+    return pending;
+}
+
+void CdxIndex::refreshTag(CdxTag& t)
+{
+    m_fileSize = m_store.size();
+    const QByteArray th = readBytes(t.m_header, 12);
+    t.m_root = le32(th.constData());
+    t.m_counter = be32(th.constData() + 8);
+    t.dropCache();
+}
+
+bool CdxIndex::refresh()
+{
+    if (hasUnflushedChanges())
         return false;
     m_fileSize = m_store.size();
     const QByteArray h = readBytes(0, 12);

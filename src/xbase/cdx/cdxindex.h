@@ -177,6 +177,8 @@ private:
     };
     using Path = std::vector<PathStep>;
 
+    template <class F>
+    auto guarded(F&& f) -> decltype(f());
     CdxNode* node(quint32 offset);
     qint64 subtreeCount(CdxNode* n, int depth);
     void dropCache();
@@ -244,6 +246,12 @@ public:
     bool refresh();
     // Forgets all cached pages and unsaved changes and reads the directory again.
     void reload();
+    // Whether some page or header changed in memory and is not yet written.
+    bool hasUnflushedChanges() const;
+    // Shared readers: runs a read again under the index lock when it met a page that another
+    // user was rewriting; the table layer, which owns the locks, gives the function.
+    using LockedRead = std::function<void(const std::function<void()>&)>;
+    void setLockedRead(LockedRead f) { m_lockedRead = std::move(f); }
 
     // Undo log for the transactions of the table layer: between beginUndo and endUndo every page a
     // flush overwrites is kept, and rollbackUndo puts the file back byte for byte as it was.
@@ -267,6 +275,9 @@ private:
     bool m_undoOn = false;
     qint64 m_undoSize = 0;
     std::unordered_map<quint32, QByteArray> m_undoPages;
+    LockedRead m_lockedRead;
+
+    void refreshTag(CdxTag& t);
 
     void requireWritable() const;
     void readDirectory();

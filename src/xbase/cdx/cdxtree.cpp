@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace xb {
@@ -179,34 +180,63 @@ std::optional<CdxEntry> CdxTag::entryAt(const Path& path) const
     return CdxEntry{QByteArray(s.node->key(s.index), m_def.keyLength), s.node->recnos[s.index]};
 }
 
-qint64 CdxTag::keyCount() { return subtreeCount(node(m_root), 0); }
+// Another user may have been rewriting pages while we read them (a page past the end we knew,
+// a page of the old tree beside one of the new): once more under the index lock, with the pages
+// of this tag read afresh. A fault that stays is a real one.
+template <class F>
+auto CdxTag::guarded(F&& f) -> decltype(f())
+{
+    if (!m_index->m_lockedRead)
+        return f();
+    try {
+        return f();
+    } catch (const Error& e) {
+        if (e.number() != err::CorruptIndex || m_index->hasUnflushedChanges())
+            throw;
+    }
+    std::optional<decltype(f())> result;
+    m_index->m_lockedRead([&] {
+        m_index->refreshTag(*this);
+        result.emplace(f());
+    });
+    return std::move(*result);
+}
+
+qint64 CdxTag::keyCount()
+{
+    return guarded([&]() -> qint64 { return subtreeCount(node(m_root), 0); });
+}
 
 std::optional<CdxEntry> CdxTag::first()
 {
-    const Target t{"", 0, -1};
-    Path p = descend(t);
-    if (!normalizeForward(p))
-        return std::nullopt;
-    return entryAt(p);
+    return guarded([&]() -> std::optional<CdxEntry> {
+        const Target t{"", 0, -1};
+        Path p = descend(t);
+        if (!normalizeForward(p))
+            return std::nullopt;
+        return entryAt(p);
+    });
 }
 
 std::optional<CdxEntry> CdxTag::last()
 {
-    Path path;
-    CdxNode* n = node(m_root);
-    while (!n->leaf) {
-        if (n->size() == 0)
-            return std::nullopt;
+    return guarded([&]() -> std::optional<CdxEntry> {
+        Path path;
+        CdxNode* n = node(m_root);
+        while (!n->leaf) {
+            if (n->size() == 0)
+                return std::nullopt;
+            path.push_back({n, n->size() - 1});
+            n = node(n->children.back());
+            if (path.size() > MaxDepth)
+                throw Error(err::CorruptIndex,
+                            QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+        }
         path.push_back({n, n->size() - 1});
-        n = node(n->children.back());
-        if (path.size() > MaxDepth)
-            throw Error(err::CorruptIndex,
-                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
-    }
-    path.push_back({n, n->size() - 1});
-    if (n->size() == 0 && !stepBackward(path))
-        return std::nullopt;
-    return entryAt(path);
+        if (n->size() == 0 && !stepBackward(path))
+            return std::nullopt;
+        return entryAt(path);
+    });
 }
 
 CdxTag::Target CdxTag::target(const QByteArray& key, qint64 recno) const
@@ -216,18 +246,22 @@ CdxTag::Target CdxTag::target(const QByteArray& key, qint64 recno) const
 
 std::optional<CdxEntry> CdxTag::next(const CdxEntry& from)
 {
-    Path p = descend(target(from.key, qint64(from.recno) + 1));
-    if (!normalizeForward(p))
-        return std::nullopt;
-    return entryAt(p);
+    return guarded([&]() -> std::optional<CdxEntry> {
+        Path p = descend(target(from.key, qint64(from.recno) + 1));
+        if (!normalizeForward(p))
+            return std::nullopt;
+        return entryAt(p);
+    });
 }
 
 std::optional<CdxEntry> CdxTag::previous(const CdxEntry& from)
 {
-    Path p = descend(target(from.key, from.recno));
-    if (!stepBackward(p))
-        return std::nullopt;
-    return entryAt(p);
+    return guarded([&]() -> std::optional<CdxEntry> {
+        Path p = descend(target(from.key, from.recno));
+        if (!stepBackward(p))
+            return std::nullopt;
+        return entryAt(p);
+    });
 }
 
 QByteArray CdxTag::wholeKey(const CdxSeekKey& k) const
@@ -242,89 +276,101 @@ QByteArray CdxTag::wholeKey(const CdxSeekKey& k) const
 
 CdxSeekResult CdxTag::seek(const CdxSeekKey& k)
 {
-    const QByteArray b = wholeKey(k);
-    Path p = descend(target(b, -1));
-    CdxSeekResult r;
-    if (!normalizeForward(p))
+    return guarded([&]() -> CdxSeekResult {
+        const QByteArray b = wholeKey(k);
+        Path p = descend(target(b, -1));
+        CdxSeekResult r;
+        if (!normalizeForward(p))
+            return r;
+        r.entry = entryAt(p);
+        r.found = r.entry && std::memcmp(r.entry->key.constData(), b.constData(), b.size()) == 0;
         return r;
-    r.entry = entryAt(p);
-    r.found = r.entry && std::memcmp(r.entry->key.constData(), b.constData(), b.size()) == 0;
-    return r;
+    });
 }
 
 std::optional<CdxEntry> CdxTag::seekLast(const CdxSeekKey& k)
 {
-    const QByteArray b = wholeKey(k);
-    Path p = descend(target(b, qint64(1) << 32));
-    if (!stepBackward(p))
-        return std::nullopt;
-    return entryAt(p);
+    return guarded([&]() -> std::optional<CdxEntry> {
+        const QByteArray b = wholeKey(k);
+        Path p = descend(target(b, qint64(1) << 32));
+        if (!stepBackward(p))
+            return std::nullopt;
+        return entryAt(p);
+    });
 }
 
 bool CdxTag::contains(const CdxEntry& e)
 {
-    Path p = descend(target(e.key, e.recno));
-    if (!normalizeForward(p))
-        return false;
-    const auto got = entryAt(p);
-    return got && *got == e;
+    return guarded([&]() -> bool {
+        Path p = descend(target(e.key, e.recno));
+        if (!normalizeForward(p))
+            return false;
+        const auto got = entryAt(p);
+        return got && *got == e;
+    });
 }
 
 qint64 CdxTag::position(const CdxEntry& e)
 {
-    Path p = descend(target(e.key, e.recno));
-    qint64 pos = 0;
-    for (size_t level = 0; level + 1 < p.size(); ++level) {
-        CdxNode* n = p[level].node;
-        for (int j = 0; j < p[level].index; ++j)
-            pos += subtreeCount(node(n->children[j]), 0);
-    }
-    return pos + p.back().index;
+    return guarded([&]() -> qint64 {
+        Path p = descend(target(e.key, e.recno));
+        qint64 pos = 0;
+        for (size_t level = 0; level + 1 < p.size(); ++level) {
+            CdxNode* n = p[level].node;
+            for (int j = 0; j < p[level].index; ++j)
+                pos += subtreeCount(node(n->children[j]), 0);
+        }
+        return pos + p.back().index;
+    });
 }
 
 std::optional<CdxEntry> CdxTag::at(qint64 position)
 {
-    if (position < 0)
-        return std::nullopt;
-    CdxNode* n = node(m_root);
-    for (int depth = 0; !n->leaf; ++depth) {
-        if (depth > MaxDepth)
-            throw Error(err::CorruptIndex,
-                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
-        CdxNode* down = nullptr;
-        for (int j = 0; j < n->size() && !down; ++j) {
-            CdxNode* c = node(n->children[j]);
-            const qint64 cnt = subtreeCount(c, 0);
-            if (position < cnt)
-                down = c;
-            else
-                position -= cnt;
-        }
-        if (!down)
+    return guarded([&]() -> std::optional<CdxEntry> {
+        if (position < 0)
             return std::nullopt;
-        n = down;
-    }
-    if (position >= n->size())
-        return std::nullopt;
-    return CdxEntry{QByteArray(n->key(int(position)), m_def.keyLength), n->recnos[size_t(position)]};
+        CdxNode* n = node(m_root);
+        for (int depth = 0; !n->leaf; ++depth) {
+            if (depth > MaxDepth)
+                throw Error(err::CorruptIndex,
+                            QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            CdxNode* down = nullptr;
+            for (int j = 0; j < n->size() && !down; ++j) {
+                CdxNode* c = node(n->children[j]);
+                const qint64 cnt = subtreeCount(c, 0);
+                if (position < cnt)
+                    down = c;
+                else
+                    position -= cnt;
+            }
+            if (!down)
+                return std::nullopt;
+            n = down;
+        }
+        if (position >= n->size())
+            return std::nullopt;
+        return CdxEntry{QByteArray(n->key(int(position)), m_def.keyLength), n->recnos[size_t(position)]};
+    });
 }
 
 std::vector<CdxEntry> CdxTag::entries()
 {
-    std::vector<CdxEntry> out;
-    Path p = descend(Target{"", 0, -1});
-    if (!normalizeForward(p))
+    return guarded([&]() -> std::vector<CdxEntry> {
+        std::vector<CdxEntry> out;
+        Path p = descend(Target{"", 0, -1});
+        if (!normalizeForward(p))
+            return out;
+        // No page holds more than one entry per byte of its leaf area: a walk that yields more
+        // keys than the file has room for goes round pages a damaged tree names several times.
+        const qint64 room = m_index->m_fileSize / CdxPage * CdxLeafArea;
+        do {
+            if (qint64(out.size()) >= room)
+                throw Error(err::CorruptIndex,
+                            QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            out.push_back(*entryAt(p));
+        } while (stepForward(p));
         return out;
-    // No page holds more than one entry per byte of its leaf area: a walk that yields more
-    // keys than the file has room for goes round pages a damaged tree names several times.
-    const qint64 room = m_index->m_fileSize / CdxPage * CdxLeafArea;
-    do {
-        if (qint64(out.size()) >= room)
-            throw Error(err::CorruptIndex,
-                        QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
-        out.push_back(*entryAt(p));
-    } while (stepForward(p));
-    return out;
+    });
 }
 
 QStringList CdxTag::verifyStructure()

@@ -205,6 +205,17 @@ struct Table::Impl
     };
 
     int cdxFd() const { return cdx ? cdx->file().handle() : -1; }
+
+    // A reader that met a page another user was rewriting reads again holding the index byte.
+    void setLockedRead()
+    {
+        if (!locking())
+            return;
+        cdx->setLockedRead([this](const std::function<void()>& read) {
+            SideLock lock(*this, &cdxLockDepth, cdxFd(), kCdxByte);
+            read();
+        });
+    }
     int memoFd() const { return dbf->memo() ? dbf->memo()->fd() : -1; }
 
     // -- rows -----------------------------------------------------------------------------------
@@ -545,6 +556,7 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
         d.cdx = CdxIndex::open(cdxPath, d.dbf->codePage().number(),
                                mode == OpenMode::NoUpdate ? CdxIndex::Mode::ReadOnly : CdxIndex::Mode::ReadWrite);
         d.keys = std::make_unique<TableKeys>(*t, *d.dbf, *d.cdx);
+        d.setLockedRead();
     }
     if (mode == OpenMode::NoUpdate)
         d.readOnlyReason = QStringLiteral("Tabulka %1 je otevřena jen pro čtení.").arg(d.name);

@@ -1,0 +1,128 @@
+// Two users writing one table: what one appends survives the other's edits, and a reader never
+// takes another user's page splits or growing file for damage. The second process is
+// tests/xbase/lockhelper.
+#include "test_session_util.h"
+
+#include "xbase/dbf/decimal.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace xb;
+using namespace testutil;
+
+namespace {
+
+QString makeFlats(const QTemporaryDir& dir, int rows)
+{
+    std::vector<std::vector<Value>> data;
+    for (int i = 1; i <= rows; ++i)
+        data.push_back({Value(QStringLiteral("byt %1").arg(i)), Value(Decimal(i))});
+    return makeTable(
+        dir.filePath(QStringLiteral("byty.dbf")),
+        {FieldDef::make(QStringLiteral("JMENO"), 'C', 20), FieldDef::make(QStringLiteral("CISLO"), 'N', 8)}, data,
+        {tag(QStringLiteral("JMENO"), QStringLiteral("jmeno"), QStringLiteral("CZECH"))});
+}
+
+Row named(Table& t, const QString& name)
+{
+    Row r = t.newRow();
+    r.values[0] = Value(name);
+    return r;
+}
+
+} // namespace
+
+// User A opens and reads row 1, user B appends row 3, A saves row 1: the table keeps 3 rows, and
+// A's next append is row 4 (it used to put back the count A had read, and then write over B's row).
+TEST(SharedWrites, AnAppendOfAnotherUserSurvivesTheFirstSaveAfterAnOpen)
+{
+    QTemporaryDir dir;
+    const QString path = makeFlats(dir, 2);
+    auto a = Table::open(path, OpenMode::Shared);
+    Row first = a->read(1);
+    auto b = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(b->append(named(*b, QStringLiteral("od B"))), 3);
+    first.values[0] = Value(QStringLiteral("změněno A"));
+    a->write(1, first);
+    EXPECT_EQ(Table::open(path, OpenMode::Shared)->recordCount(), 3);
+    EXPECT_EQ(a->append(named(*a, QStringLiteral("od A"))), 4);
+    auto check = Table::open(path, OpenMode::Shared);
+    ASSERT_EQ(check->recordCount(), 4);
+    EXPECT_EQ(check->read(3).values[0].toString().trimmed(), QStringLiteral("od B"));
+    EXPECT_EQ(check->read(4).values[0].toString().trimmed(), QStringLiteral("od A"));
+    EXPECT_EQ(tagsMismatch(*check), QString());
+}
+
+// Another process appends while this one opens the table, walks its tag, edits a row and closes it,
+// again and again: no append is lost, no open or walk fails, and the tag stays true.
+TEST(SharedWrites, AppendsOfAnotherProcessSurviveOpensWalksAndEdits)
+{
+    QTemporaryDir dir;
+    const QString path = makeFlats(dir, 50);
+    const int appends = 400;
+    QProcess other;
+    other.start(QStringLiteral(LOCKHELPER), {path, QStringLiteral("5000")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("READY"));
+    int sent = 0, answered = 0, rounds = 0;
+    QStringList faults;
+    while (answered < appends && rounds < 5000) {
+        ++rounds;
+        // A few appends at a time, so that they fall between and into our opens and saves.
+        QByteArray commands;
+        for (int i = 0; i < 8 && sent < appends; ++i, ++sent)
+            commands += QStringLiteral("append %1 %2\n").arg(QChar(QLatin1Char('a' + sent % 26))).arg(sent).toUtf8();
+        other.write(commands);
+        try {
+            auto t = Table::open(path, OpenMode::Shared);
+            t->prepareRead();
+            const qint64 keys = qint64(t->index()->tags().front()->entries().size());
+            if (keys < 50)
+                faults << QStringLiteral("the walk found %1 keys").arg(keys);
+            Row r = t->read(1 + rounds % 50);
+            r.values[1] = Value(Decimal(rounds));
+            t->write(1 + rounds % 50, r);
+        } catch (const Error& e) {
+            faults << QStringLiteral("%1 %2").arg(e.number()).arg(e.message());
+        }
+        other.waitForReadyRead(0);
+        while (other.canReadLine()) {
+            const QByteArray line = other.readLine().trimmed();
+            if (!line.startsWith("OK"))
+                faults << QString::fromUtf8(line);
+            ++answered;
+        }
+    }
+    other.write("quit\n");
+    other.waitForFinished(5000);
+    EXPECT_EQ(faults, QStringList());
+    EXPECT_EQ(answered, appends);
+    EXPECT_GE(rounds, appends / 8);
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(t->recordCount(), 50 + appends);
+    EXPECT_EQ(tagsMismatch(*t), QString());
+}
+
+// A FIFO or another special file named like a table, memo or index is refused at once, never
+// opened (a FIFO would hang the open).
+TEST(SharedWrites, ASpecialFileIsNeverOpenedAsATable)
+{
+    QTemporaryDir dir;
+    const QString flats = makeFlats(dir, 2);
+    struct Case
+    {
+        const char* file;
+        int error;
+    };
+    for (const Case& c : {Case{"fifo.dbf", err::NotATable}, Case{"byty.cdx", err::CorruptIndex}}) {
+        const QString fifo = dir.filePath(QString::fromLatin1(c.file));
+        QFile::remove(fifo);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+        const QString table = fifo.endsWith(QLatin1String(".dbf")) ? fifo : flats;
+        EXPECT_EQ(errorOf([&] { Table::open(table, OpenMode::Shared); }), c.error) << c.file;
+        EXPECT_EQ(errorOf([&] { DbfTable::open(fifo, DbfTable::Mode::ReadOnly); }), err::NotATable) << c.file;
+    }
+}
