@@ -1,5 +1,5 @@
 // The writer the crash test kills: writes to two tables with tags and memos in a loop until it is
-// killed, printing "READY" once its tables are open.
+// killed, printing "READY" once its tables are open and a dot after each commit.
 //   crashhelper FOLDER save SEED   single saves: appends and rewrites of rows of A.DBF (row n
 //                                  has ID n - 1)
 //   crashhelper FOLDER txn SEED    transactions over A.DBF and B.DBF: each one raises the GEN of
@@ -79,6 +79,7 @@ int main(int argc, char** argv)
                 b.write(recno, shaped(b, field(b, recno, "ID"), gen, 0));
                 session.transaction().end();
             }
+            std::cout << '.' << std::flush; // one commit more
         }
     } catch (const Error& e) {
         std::cout << "ERR " << e.number() << ' ' << e.message().toStdString() << std::endl;

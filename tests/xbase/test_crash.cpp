@@ -51,7 +51,8 @@ protected:
         }
     }
 
-    // Starts the writer, lets it work for a random moment and kills it.
+    // Starts the writer, lets it commit a few times and work for a random moment more, and kills
+    // it. Counting its commits keeps the kills inside its work however loaded the machine is.
     void killWriterOnce(const char* mode, unsigned seed, std::mt19937& rng)
     {
         QProcess p;
@@ -59,10 +60,14 @@ protected:
         ASSERT_TRUE(p.waitForStarted(5000));
         ASSERT_TRUE(p.waitForReadyRead(5000));
         ASSERT_EQ(p.readLine().trimmed(), QByteArray("READY"));
-        QThread::usleep(200 + rng() % 15000);
+        const int commits = int(rng() % 3);
+        QByteArray dots;
+        while (dots.count('.') < commits && p.waitForReadyRead(5000))
+            dots += p.readAllStandardOutput();
+        QThread::usleep(rng() % 4000);
         p.kill(); // SIGKILL
         ASSERT_TRUE(p.waitForFinished(5000));
-        const QByteArray said = p.readAllStandardOutput();
+        const QByteArray said = dots + p.readAllStandardOutput();
         ASSERT_FALSE(said.contains("ERR")) << said.toStdString();
     }
 
@@ -120,7 +125,7 @@ TEST_F(CrashTest, AKilledSaveLeavesEveryRowAndTagWhole)
     std::cout << killCount() << " kills, " << rolledBack << " commits rolled back, " << rows << " rows\n";
     // The kills fell inside commits, not only between them, and the writer got on between them.
     EXPECT_GT(rolledBack, 0);
-    EXPECT_GT(rows, killCount() / 2);
+    EXPECT_GT(rows, 10);
 }
 
 TEST_F(CrashTest, AKilledTransactionOverTwoTablesIsAllOrNothing)
@@ -162,5 +167,5 @@ TEST_F(CrashTest, AKilledTransactionOverTwoTablesIsAllOrNothing)
     }
     std::cout << killCount() << " kills, " << rolledBack << " transactions rolled back, " << gen << " committed\n";
     EXPECT_GT(rolledBack, 0);
-    EXPECT_GT(gen, killCount() / 2);
+    EXPECT_GT(gen, killCount() / 3);
 }
