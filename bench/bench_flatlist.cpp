@@ -71,7 +71,12 @@ void paint(QWidget* w)
     QCoreApplication::processEvents();
 }
 
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+// What the windows posted to each other (a detail's request to its list), then the releases.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void BM_OpenFlatList(benchmark::State& state)
 {
@@ -130,9 +135,10 @@ void BM_FlatDetailWindow(benchmark::State& state)
 {
     program(); // the data set and the program around it
     for (auto _ : state) {
-        frame::TaskForm* f = frame::FormRegistry::create(
-            QStringLiteral("Data_Det"), {QVariant::fromValue<QObject*>(nullptr), QVariant(qint64(kPerYear * 2 + 17)),
-                                         QStringLiteral("_B"), QVariant(false), QVariant(false)});
+        formbase::DetailRequest request;
+        request.recno = qint64(kPerYear * 2 + 17);
+        request.suffix = QStringLiteral("_B");
+        frame::TaskForm* f = reg::frmDetail_Det::create(request);
         if (!f) {
             state.SkipWithError("the detail did not open");
             break;

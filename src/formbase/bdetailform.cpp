@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <map>
 
 namespace formbase {
 
@@ -14,24 +15,27 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+std::map<QString, DetailFactory>& detailFactories()
+{
+    static std::map<QString, DetailFactory> factories;
+    return factories;
+}
+
 } // namespace
 
-DetailArgs DetailArgs::fromVariants(const QVariantList& args)
+void DetailRegistry::add(const QString& name, DetailFactory factory)
 {
-    DetailArgs a;
-    if (args.size() > 0)
-        a.list = qobject_cast<bnavigationform*>(args.at(0).value<QObject*>());
-    if (args.size() > 1)
-        a.recno = args.at(1).toLongLong();
-    if (args.size() > 2 && args.at(2).typeId() == QMetaType::QString)
-        a.suffix = args.at(2).toString();
-    if (args.size() > 3)
-        a.modal = args.at(3).toBool();
-    if (args.size() > 4)
-        a.handover = args.at(4).toBool();
-    if (args.size() > 6)
-        a.flatKey = args.at(6).toString();
-    return a;
+    detailFactories()[name.trimmed().toLower()] = std::move(factory);
+}
+
+void DetailRegistry::remove(const QString& name) { detailFactories().erase(name.trimmed().toLower()); }
+
+bdetailform* DetailRegistry::create(const QString& name, const DetailRequest& request)
+{
+    auto it = detailFactories().find(name.trimmed().toLower());
+    if (it == detailFactories().end())
+        throw xb::Error(xb::err::FileNotFound, u("Formulář %1 neexistuje.").arg(name.trimmed()));
+    return it->second(request);
 }
 
 // --- bdetailform -----------------------------------------------------------------------------------
@@ -72,8 +76,8 @@ bool bdetailform::Init()
 
 bool bdetailform::initDetail()
 {
-    onavigaceform = m_args.list;
-    if (m_args.recno == 0) {
+    onavigaceform = m_request.list;
+    if (m_request.recno == 0) {
         if (addnew() == 0) {
             if (zapisdomenuokno)
                 removefromoknomenu();
@@ -83,17 +87,25 @@ bool bdetailform::initDetail()
         novyzaznam = true;
     } else {
         novyzaznam = false;
-        if (!guard([&] { mainCursor().go(m_args.recno); })) {
+        bool gone = false;
+        if (!guard([&] {
+                mainCursor().go(m_request.recno);
+                gone = mainCursor().isDeleted();
+            }) ||
+            gone) {
+            // A deleted record is never shown for editing.
+            if (gone)
+                warning(u("Záznam byl zrušen, nelze jej upravovat."), u("Upozornění"));
             if (zapisdomenuokno)
                 removefromoknomenu();
             return false;
         }
     }
-    aktrecprednew = m_args.recno;
-    if (!m_args.suffix.trimmed().isEmpty())
-        setName(name().trimmed() + m_args.suffix.trimmed());
+    aktrecprednew = m_request.recno;
+    if (!m_request.suffix.trimmed().isEmpty())
+        setName(name().trimmed() + m_request.suffix.trimmed());
     captionprefix = caption();
-    setCaption(setcaption(m_args.recno));
+    setCaption(setcaption(m_request.recno));
     updateButtons();
     return true;
 }
@@ -110,6 +122,9 @@ qint64 bdetailform::currentRecno()
     xb::Cursor* c = session().cursor(mainAlias());
     if (!c || c->eof() || c->bof())
         return 0;
+    // An appended record has no number others can go to until it is saved.
+    if (novy)
+        return 0;
     return c->recNo();
 }
 
@@ -122,87 +137,71 @@ void bdetailform::updateButtons()
     cmdZrusit->setEnabled(!deleted);
 }
 
-void bdetailform::detachFromList(bool openedForNew)
+bool bdetailform::save()
 {
-    if (!onavigaceform)
-        return;
-    if (openedForNew)
-        onavigaceform->novy = false;
-    onavigaceform->zrusodkaznadetail(this);
+    xb::Cursor& c = mainCursor();
+    session().select(mainAlias());
+    bool gone = false;
+    if (!novy && !c.eof() && !c.bof())
+        guard([&] { gone = c.table().isDeleted(c.recNo()); });
+    if (gone) {
+        // Deleted meanwhile (from another window or by another user): its changes have no record.
+        warning(u("Záznam byl mezitím zrušen, změny nelze uložit."), u("Upozornění"));
+        return false;
+    }
+    if (!beditform::save())
+        return false;
+    emit saved(currentRecno());
+    return true;
+}
+
+void bdetailform::hideAndRelease()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->hide();
+    hide();
+    zrusitform();
 }
 
 void bdetailform::ok()
 {
-    const bool hadNew = novy;
     if (!save())
         return;
-    const qint64 recno = currentRecno();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->hide();
-    hide();
-    if (onavigaceform) {
-        if (hadNew)
-            onavigaceform->novy = false;
-        onavigaceform->refreshgridu(recno);
-        onavigaceform->grdNavigace->setFocus();
-        onavigaceform->zrusodkaznadetail(this);
-        m_listShown = true;
-    }
-    zrusitform();
+    hideAndRelease();
 }
 
 void bdetailform::zpet()
 {
-    const bool openedForNew = novyzaznam;
     if (datachanged()) {
         if (asktosave() == frame::Answer::Cancel)
             return;
     } else {
         restore();
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->hide();
-    hide();
-    detachFromList(openedForNew);
-    zrusitform();
+    hideAndRelease();
 }
 
 void bdetailform::pouzit()
 {
-    const bool openedForNew = novyzaznam;
     if (!save())
         return;
-    const qint64 recno = currentRecno();
-    setCaption(setcaption(recno));
-    if (onavigaceform) {
-        if (openedForNew) {
-            onavigaceform->novy = false;
-            onavigaceform->upravitodkaznadetail(this, recno);
-        }
-        onavigaceform->refreshgridu(recno);
-    }
+    setCaption(setcaption(currentRecno()));
     updateButtons();
 }
 
 void bdetailform::zrusit()
 {
+    const qint64 recno = currentRecno();
     if (delete_() == Cancelled)
         return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->hide();
-    hide();
-    if (onavigaceform) {
-        onavigaceform->zrusodkaznadetail(this);
-        onavigaceform->grdNavigace->setFocus();
-    }
-    zrusitform();
+    emit deleted(recno);
+    hideAndRelease();
 }
 
 bool bdetailform::QueryUnload()
 {
     if (!writebuffer())
         return false;
-    const bool openedForNew = novyzaznam;
     if (!mainAlias().isEmpty() && session().isUsed(mainAlias())) {
         session().select(mainAlias());
         if (isnewandempty())
@@ -210,25 +209,14 @@ bool bdetailform::QueryUnload()
         else if (datachanged() && asktosave() == frame::Answer::Cancel)
             return false;
     }
-    detachFromList(openedForNew);
     return true;
 }
 
 void bdetailform::Destroy()
 {
-    const qint64 recno = isOpen() ? currentRecno() : 0;
     beditform::Destroy();
-    if (!onavigaceform)
-        return;
-    // Also reached by the fatal-error exit, which must not leave a dead row in the registry.
-    onavigaceform->zrusodkaznadetail(this);
-    if (novyzaznam)
-        onavigaceform->novy = false;
-    // After "OK" the list has just shown the saved record. Otherwise only this record can have
-    // changed (saved, deleted, or left as it was): the other rows are not read again.
-    if (!m_listShown && recno > 0)
-        onavigaceform->refreshRecord(recno);
-    onavigaceform->updateButtons();
+    // Also reached by the fatal-error exit, which must not leave a dead row in the list.
+    emit closed();
 }
 
 void bdetailform::resizeEvent(QResizeEvent* e)
@@ -293,7 +281,7 @@ bdetailform_xxl::KeyParts bdetailform_xxl::splitFlatKey(const QString& key)
 
 void bdetailform_xxl::fillNewRecord()
 {
-    const KeyParts p = splitFlatKey(m_args.flatKey);
+    const KeyParts p = splitFlatKey(m_request.flatKey);
     xb::Cursor& c = mainCursor();
     guard([&] {
         c.replace(QStringLiteral("ko"), xb::Value(p.ko));
@@ -324,8 +312,6 @@ void bdetailform_xxl::ok()
 {
     if (!save())
         return;
-    if (onavigaceform)
-        onavigaceform->zrusodkaznadetail(this);
     zrusitform();
 }
 
@@ -337,8 +323,6 @@ void bdetailform_xxl::zpet()
     } else {
         restore();
     }
-    if (onavigaceform)
-        onavigaceform->zrusodkaznadetail(this);
     zrusitform();
 }
 

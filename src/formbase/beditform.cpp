@@ -8,14 +8,14 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-void warning(const QString& text, const QString& title, bool beep = true)
+} // namespace
+
+void beditform::warning(const QString& text, const QString& title, bool beep)
 {
     if (beep)
         frame::Messages::beep();
     frame::Messages::box(text, frame::Buttons::Ok, frame::Icon::Warning, title);
 }
-
-} // namespace
 
 beditform::beditform(QWidget* parent) : baseform(parent) {}
 

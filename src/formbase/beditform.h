@@ -61,6 +61,8 @@ public:
 
 protected:
     bool Init() override;
+    // A warning box of data entry, after a beep unless told otherwise.
+    static void warning(const QString& text, const QString& title, bool beep = true);
 
 private:
     // Which trigger a failed write ran: 1 insert, 2 update, 3 delete.

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <optional>
 
 namespace formbase {
@@ -112,12 +113,14 @@ qint64 bnavigationform::currentRecno()
     xb::Cursor* c = session().cursor(mainAlias());
     if (!c || c->eof() || c->bof())
         return 0;
-    return c->recNo();
+    bool deleted = false;
+    guard([&] { deleted = c->isDeleted(); });
+    return deleted ? 0 : c->recNo();
 }
 
 void bnavigationform::updateButtons()
 {
-    cmdDetail->setEnabled(session().isUsed(mainAlias()) && currentRecno() > 0);
+    cmdDetail->setEnabled(isOpen() && session().isUsed(mainAlias()) && currentRecno() > 0);
     cmdPridat->setEnabled(lzeedit && !novy);
 }
 
@@ -229,6 +232,11 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
     }
     session().select(mainAlias());
     const qint64 recno = novyZaznam ? 0 : currentRecno();
+    // No current record (an empty list, or a row deleted meanwhile): nothing to show.
+    if (!novyZaznam && recno == 0) {
+        updateButtons();
+        return true;
+    }
     if (jenjedendetail && !zrusitvsechnaoknadetail(recno > 0 ? recno : -1))
         return true;
     if (recno > 0) {
@@ -238,13 +246,15 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
         }
     }
     ++id_detail;
-    const QString suffix = QStringLiteral("_") + QStringLiteral("%1").arg(id_detail, 5, 10, QLatin1Char('0'));
-    frame::TaskForm* detail =
-        frame::FormRegistry::create(formdetailname, {QVariant::fromValue<QObject*>(this), QVariant(recno),
-                                                     QVariant(suffix), QVariant(false), QVariant(false)});
+    DetailRequest request;
+    request.list = this;
+    request.recno = recno;
+    request.suffix = QStringLiteral("_") + QStringLiteral("%1").arg(id_detail, 5, 10, QLatin1Char('0'));
+    bdetailform* detail = DetailRegistry::create(formdetailname, request);
     if (!detail)
         return true;
-    ulozodkaznadetail(detail->formWidget(), recno);
+    ulozodkaznadetail(detail, recno);
+    connectDetail(detail);
     if (recno == 0)
         novy = true;
     // The detail works in a session of its own: until it saves, the list has nothing new to show.
@@ -252,8 +262,119 @@ bool bnavigationform::ukazdetail(bool novyZaznam)
     // leave the new detail behind it.
     updateButtons();
     detail->showModeless();
-    frame::MainWindow::activateForm(detail->formWidget());
+    cascade(detail);
+    frame::MainWindow::activateForm(detail);
     return true;
+}
+
+void bnavigationform::connectDetail(bdetailform* detail)
+{
+    QPointer<QWidget> w(detail);
+    connect(detail, &bdetailform::saved, this, [this, w](qint64 recno) { detailSaved(w, recno); });
+    connect(detail, &bdetailform::deleted, this, [this](qint64 recno) { detailDeleted(recno); });
+    connect(detail, &bdetailform::closed, this, [this, w] { detailClosed(w); });
+    // After the detail's click has returned: the list then releases the window that asked.
+    connect(
+        detail, &bdetailform::stepRequested, this,
+        [this, w](int step) {
+            runSlot(*this, QStringLiteral("bnavigationform.posunzdetailu"), __LINE__, [&] { detailStep(w, step); });
+        },
+        Qt::QueuedConnection);
+}
+
+bnavigationform::DetailRow* bnavigationform::rowOf(QWidget* detail)
+{
+    for (DetailRow& r : m_details)
+        if (r.window && r.window == detail)
+            return &r;
+    return nullptr;
+}
+
+void bnavigationform::detailSaved(QWidget* detail, qint64 recno)
+{
+    if (DetailRow* row = rowOf(detail)) {
+        if (row->recno == 0)
+            novy = false;
+        row->recno = recno;
+    }
+    if (isOpen() && recno > 0)
+        refreshgridu(recno);
+    updateButtons();
+}
+
+void bnavigationform::detailDeleted(qint64 recno)
+{
+    if (!isOpen() || !session().isUsed(mainAlias()) || recno <= 0)
+        return;
+    session().select(mainAlias());
+    xb::Cursor& c = mainCursor();
+    const bool onIt = !c.eof() && !c.bof() && c.recNo() == recno;
+    // The row leaves the grid; a list that stood on it goes to the next row (the last one when it
+    // was the last), a list on another row stays there.
+    refreshRecord(recno);
+    if (onIt) {
+        guard([&] {
+            c.go(recno);
+            c.skip(1);
+            if (c.eof())
+                c.goBottom();
+        });
+        grdNavigace->followCursor();
+    }
+    grdNavigace->setFocus();
+    updateButtons();
+}
+
+void bnavigationform::detailClosed(QWidget* detail)
+{
+    DetailRow* row = rowOf(detail);
+    if (!row)
+        return;
+    if (row->recno == 0)
+        novy = false;
+    zrusodkaznadetail(detail);
+    if (isOpen() && isVisible())
+        grdNavigace->setFocus();
+}
+
+void bnavigationform::detailStep(QWidget* detail, int step)
+{
+    DetailRow* row = rowOf(detail);
+    if (!row)
+        return;
+    const qint64 recno = row->recno;
+    const bool edge = posunzdetailu(recno, detail, step);
+    // A new record that was not kept has nowhere to stay at the list's end.
+    if (edge && recno == 0 && detail)
+        if (auto* f = qobject_cast<baseform*>(detail))
+            f->zrusitform();
+}
+
+void bnavigationform::cascade(QWidget* detail)
+{
+    // Details remember one shared position: each further one steps down by a title bar.
+    auto* mine = qobject_cast<QMdiSubWindow*>(detail->parentWidget());
+    QWidget* area = mine ? mine->parentWidget() : nullptr;
+    if (!area)
+        return;
+    const int step = std::max(16, mine->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, mine));
+    auto taken = [&](QPoint p) {
+        for (const DetailRow& r : m_details) {
+            auto* sub =
+                r.window && r.window != detail ? qobject_cast<QMdiSubWindow*>(r.window->parentWidget()) : nullptr;
+            if (sub && sub->isVisible() && sub->pos() == p)
+                return true;
+        }
+        return false;
+    };
+    QPoint p = mine->pos();
+    for (int i = 0; i < maxdetail && taken(p); ++i) {
+        const QPoint next = p + QPoint(step, step);
+        if (next.x() + mine->width() > area->width() || next.y() + mine->height() > area->height())
+            break;
+        p = next;
+    }
+    mine->move(p);
 }
 
 void bnavigationform::refreshgridu(qint64 recno)
@@ -308,16 +429,19 @@ bool bnavigationform::posunzdetailu(qint64 recno, QWidget* window, int step)
         if (edge)
             frame::Messages::beep();
         if (!edge) {
+            // The old window goes at the next turn of the event loop, never under a caller.
+            if (DetailRow* row = rowOf(window); row && row->recno == 0)
+                novy = false;
             zrusodkaznadetail(window);
             if (auto* f = qobject_cast<baseform*>(window)) {
                 if (f->savewindow)
                     f->savewindowpos();
                 f->zrusitform();
             }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ukazdetail(false);
         }
-        grdNavigace->refresh();
+        // The list only moved: its rows are not read again.
+        grdNavigace->followCursor();
     }
     updateButtons();
     return edge;

@@ -2,9 +2,11 @@
 // that open a detail window for the current record or for a new one. The list keeps a registry of
 // the detail windows it opened (at most maxdetail): asking again for the detail of a record
 // brings its window to the front, a detail can move to the previous or next record of the list,
-// and every detail is asked to close before the list closes.
+// and every detail is asked to close before the list closes. The details tell the list what
+// happened through their signals; the list keeps its registry, its grid and its buttons.
 #pragma once
 
+#include "bdetailform.h"
 #include "beditform.h"
 
 #include "controls/basecontrols.h"
@@ -70,8 +72,19 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The current record, 0 at the end or beginning of the list or on a deleted record.
     qint64 currentRecno();
     void close_();
+
+    // What the details tell.
+    void connectDetail(bdetailform* detail);
+    void detailSaved(QWidget* detail, qint64 recno);
+    void detailDeleted(qint64 recno);
+    void detailClosed(QWidget* detail);
+    void detailStep(QWidget* detail, int step);
+    DetailRow* rowOf(QWidget* detail);
+    // Moves a new detail off the windows of the others, so that none hides another exactly.
+    void cascade(QWidget* detail);
 
     std::vector<DetailRow> m_details{DetailRow{}};
 };

@@ -5,6 +5,7 @@
 #include "frame/application.h"
 #include "frame/datafolder.h"
 #include "frame/messages.h"
+#include "frame/workingyear.h"
 #include "xbase/dbf/field.h"
 #include "xbase/expr/expr.h"
 #include "xbase/session/cursor.h"
@@ -165,15 +166,6 @@ frmDetail_Det::frmDetail_Det()
 }
 
 frmDetail_Det::~frmDetail_Det() = default;
-
-QString frmDetail_Det::mmrPath(int rok)
-{
-    const QString folder = frame::oApp ? frame::oApp->settings.paths.cdatapath : QString();
-    const QString name =
-        QStringLiteral("MMR") + QStringLiteral("%1").arg(rok, 4, 10, QLatin1Char('0')) + QStringLiteral(".DBF");
-    // A data folder copied from elsewhere may hold the file in another letter case.
-    return frame::existingPath(folder, name);
-}
 
 void frmDetail_Det::build()
 {
@@ -523,10 +515,10 @@ b_textbox* frmDetail_Det::control(const QString& field) const
     return findChild<b_textbox*>(QStringLiteral("txt") + field);
 }
 
-frame::TaskForm* frmDetail_Det::create(const QVariantList& args)
+bdetailform* frmDetail_Det::create(const DetailRequest& request)
 {
     auto* f = new frmDetail_Det;
-    f->setArgs(DetailArgs::fromVariants(args));
+    f->setRequest(request);
     return openForm(f);
 }
 
@@ -544,12 +536,11 @@ bool frmDetail_Det::Init()
     xb::Decimal zaokr(0);
     if (!guard([&] {
             xb::Cursor& config = dataCursor(kConfig);
-            config.goTop();
-            m_rok = config.eof() ? 0 : int(config.value(QStringLiteral("rok")).toDecimal().toInt64());
+            m_rok = frame::WorkingYear::readFrom(config);
             zaokr = config.eof() ? xb::Decimal(0) : config.value(QStringLiteral("zaokr")).toDecimal();
         }))
         return false;
-    const QString path = mmrPath(m_rok);
+    const QString path = frame::WorkingYear::dataMmrPath(m_rok);
     if (!QFileInfo::exists(path)) {
         frame::Messages::beep();
         frame::Messages::box(u("Soubor: ") + path + u(" nebyl nalezen!"), frame::Buttons::Ok, frame::Icon::Stop,
@@ -755,36 +746,18 @@ void frmDetail_Det::posun(int step)
 {
     if (!writebuffer())
         return;
-    const bool openedForNew = novyzaznam;
     session().select(kData);
     if (datachanged()) {
         if (asktosave() == frame::Answer::Cancel)
             return;
+        // A new flat now saved shows its number while it waits for the list.
+        setCaption(setcaption(currentRecno()));
+        updateButtons();
     } else {
         restore();
     }
-    // A new record that was not kept leaves the window without a record of its own.
-    const qint64 recno = (openedForNew && aktrecprednew <= 0) ? 0 : currentRecno();
-    formbase::bnavigationform* list = onavigaceform;
-    if (!list)
-        return;
-    if (openedForNew) {
-        list->novy = false;
-        if (recno > 0)
-            list->upravitodkaznadetail(this, recno);
-    }
-    QPointer<frmDetail_Det> self(this);
-    const bool edge = list->posunzdetailu(recno, this, step);
-    if (!edge || !self)
-        return;
-    if (recno == 0) {
-        detachFromList(false);
-        zrusitform();
-        return;
-    }
-    setCaption(setcaption(recno));
-    updateButtons();
     refreshform();
+    emit stepRequested(step);
 }
 
 } // namespace reg

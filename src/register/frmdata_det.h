@@ -10,7 +10,6 @@
 
 #include "formbase/bdetailform.h"
 
-#include <QVariantList>
 #include <memory>
 
 class QScrollArea;
@@ -41,11 +40,8 @@ public:
     formbase::b_pageframe* pgfDetail;
     int pageCount() const;
 
-    // The module "Data_Det" of the form registry.
-    static frame::TaskForm* create(const QVariantList& args);
-
-    // The path of the working year's MMR table in the data folder.
-    static QString mmrPath(int rok);
+    // The detail form "Data_Det" of the flat list.
+    static formbase::bdetailform* create(const formbase::DetailRequest& request);
 
     // The recompute steps, as the controls call them.
     void rentLeft();

@@ -1,8 +1,9 @@
 #include "frmdata_nav.h"
 
 #include "formbase/grid/b_grid.h"
-#include "xbase/session/cursor.h"
+#include "frame/workingyear.h"
 #include "xbase/expr/expr.h"
+#include "xbase/session/cursor.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -119,9 +120,7 @@ bool frmData_Nav::Init()
 {
     // The working year, once: a year changed later takes every form closed first.
     if (!guard([&] {
-            xb::Cursor& config = dataCursor(QStringLiteral("CONFIG"));
-            config.goTop();
-            m_rok = config.eof() ? 0 : int(config.value(QStringLiteral("rok")).toDecimal().toInt64());
+            m_rok = frame::WorkingYear::readFrom(dataCursor(QStringLiteral("CONFIG")));
             dataCursor(QStringLiteral("DATA"))
                 .setFilter(QStringLiteral("rok = ") + xb::Expr::literal(xb::Decimal(m_rok)));
         }))

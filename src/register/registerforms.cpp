@@ -15,7 +15,7 @@ void registerForms(frame::Application& app)
 {
     frame::FormRegistry::add(QStringLiteral("SetYear"), &setyear::create);
     frame::FormRegistry::add(QStringLiteral("data_nav"), &frmData_Nav::create);
-    frame::FormRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
+    formbase::DetailRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
     frame::FormRegistry::add(QStringLiteral("EditMMR"), &editmmr::create);
     if (auto* menu = app.mainMenu()) {
         // Task 1 of ULOHY is the flat list.

@@ -80,16 +80,16 @@ public:
 };
 
 template <class T>
-T* open(formbase::DetailArgs args)
+T* open(formbase::DetailRequest args)
 {
     auto* f = new T;
-    f->setArgs(args);
+    f->setRequest(args);
     return formbase::openForm(f);
 }
 
-formbase::DetailArgs argsFor(qint64 recno, const QString& suffix = {}, const QString& key = {})
+formbase::DetailRequest argsFor(qint64 recno, const QString& suffix = {}, const QString& key = {})
 {
-    formbase::DetailArgs a;
+    formbase::DetailRequest a;
     a.recno = recno;
     a.suffix = suffix;
     a.flatKey = key;

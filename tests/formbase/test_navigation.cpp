@@ -23,29 +23,25 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 
 // Records whose detail windows refuse to close (the user cancelled the closing question).
 std::set<qint64> g_refusing;
+// The table the details open.
+QString g_path;
 
-class TestDetail : public baseform
+class TestDetail : public bdetailform
 {
 public:
-    explicit TestDetail(const QVariantList& args)
+    explicit TestDetail(const DetailRequest& request)
     {
-        list = qobject_cast<bnavigationform*>(args.value(0).value<QObject*>());
-        recno = args.value(1).toLongLong();
-        setObjectName(QStringLiteral("Test_Det") + args.value(2).toString().trimmed());
+        setName(QStringLiteral("Test_Det"));
         savewindow = true;
         aliasform = QStringLiteral("Test_Det");
+        CursorDef def;
+        def.alias = "DATA";
+        def.table = g_path;
+        addCursor(def);
+        setRequest(request);
+        recno = request.recno;
     }
-    bool QueryUnload() override { return !g_refusing.count(recno); }
-    void Destroy() override
-    {
-        if (list) {
-            if (recno == 0)
-                list->novy = false;
-            list->zrusodkaznadetail(this);
-        }
-        baseform::Destroy();
-    }
-    QPointer<bnavigationform> list;
+    bool QueryUnload() override { return !g_refusing.count(recno) && bdetailform::QueryUnload(); }
     qint64 recno = 0;
 };
 
@@ -73,19 +69,14 @@ protected:
     static void SetUpTestSuite()
     {
         gridtest::ensureApp();
-        frame::FormRegistry::add("Test_Det", [](const QVariantList& args) -> frame::TaskForm* {
-            auto* f = new TestDetail(args);
-            if (!f->openform()) {
-                delete f;
-                return nullptr;
-            }
-            return f;
-        });
+        DetailRegistry::add(
+            "Test_Det", [](const DetailRequest& request) -> bdetailform* { return openForm(new TestDetail(request)); });
     }
     void SetUp() override
     {
         path = gridtest::makeData(data.path(), 60);
         ASSERT_FALSE(path.isEmpty());
+        g_path = path;
         app = std::make_unique<frame::Application>(nullptr, prog.path() + "/", "PC1");
         g_refusing.clear();
     }

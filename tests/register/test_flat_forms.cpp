@@ -55,7 +55,12 @@ void ensureApp()
     new QApplication(argc, argv);
 }
 
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+// What the windows posted to each other (a detail's request to its list), then the releases.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 constexpr int kRok = 2009;
 constexpr int kPerYear = 40;
@@ -91,7 +96,7 @@ struct FlatProgram
         window.reset();
         settle();
         frame::FormRegistry::remove(QStringLiteral("data_nav"));
-        frame::FormRegistry::remove(QStringLiteral("Data_Det"));
+        formbase::DetailRegistry::remove(QStringLiteral("Data_Det"));
         frame::FormRegistry::remove(QStringLiteral("SetYear"));
     }
 
@@ -696,9 +701,10 @@ TEST_F(FlatForms, TwoSessionsOnOneFlat)
     EXPECT_TRUE(a->datachanged());
 
     // A second window on the same flat, as from another list.
-    frame::TaskForm* other = frame::FormRegistry::create(QStringLiteral("Data_Det"),
-                                                         {QVariant::fromValue<QObject*>(nullptr), QVariant(recno),
-                                                          QStringLiteral("_X"), QVariant(false), QVariant(false)});
+    formbase::DetailRequest request;
+    request.recno = recno;
+    request.suffix = QStringLiteral("_X");
+    frame::TaskForm* other = reg::frmDetail_Det::create(request);
     ASSERT_NE(other, nullptr);
     auto* b = qobject_cast<frmDetail_Det*>(other->formWidget());
     b->session().settings().lockRetryMs = 200;
@@ -722,10 +728,10 @@ TEST(DISABLED_FlatEditor, Hold)
 {
     FlatProgram program(qEnvironmentVariable("MORVADEL_FLAT_PROGRAM"));
     ScriptedResponder r;
-    frame::TaskForm* form = frame::FormRegistry::create(
-        QStringLiteral("Data_Det"),
-        {QVariant::fromValue<QObject*>(nullptr), QVariant(qEnvironmentVariable("MORVADEL_FLAT_RECORD").toLongLong()),
-         QStringLiteral("_P"), QVariant(false), QVariant(false)});
+    formbase::DetailRequest request;
+    request.recno = qEnvironmentVariable("MORVADEL_FLAT_RECORD").toLongLong();
+    request.suffix = QStringLiteral("_P");
+    frame::TaskForm* form = reg::frmDetail_Det::create(request);
     ASSERT_NE(form, nullptr);
     form->showModeless();
     auto* d = qobject_cast<frmDetail_Det*>(form->formWidget());
