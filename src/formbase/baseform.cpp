@@ -597,6 +597,12 @@ void baseform::showModeless()
     frame::MainWindow* main = frame::oApp ? frame::oApp->mainWindow() : nullptr;
     if (main && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
         QWidget* sub = main->addForm(this);
+        // Only a form with a maximise button (a list) offers one in its subwindow's frame.
+        Qt::WindowFlags frame = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint))
+            frame |= Qt::WindowMaximizeButtonHint;
+        sub->setWindowFlags(frame);
         if (m_pendingPos)
             sub->move(*m_pendingPos);
         sub->show();

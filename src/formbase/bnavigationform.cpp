@@ -10,6 +10,7 @@
 #include "xbase/session/cursor.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <optional>
@@ -99,7 +100,12 @@ void bnavigationform::resizeEvent(QResizeEvent* e)
 
 bool bnavigationform::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && isOpen()) {
+    // Every widget of the main window hears WindowActivate when the main window comes back (after
+    // a message box, say): only the list's own window coming to the front takes the focus, not a
+    // detail in front of it that has just refused to close.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    const bool mine = !sub || !sub->mdiArea() || sub->mdiArea()->activeSubWindow() == sub;
+    if (e->type() == QEvent::WindowActivate && isOpen() && mine) {
         if (session().isUsed(mainAlias()))
             session().select(mainAlias());
         grdNavigace->setFocus();

@@ -6,10 +6,12 @@
 #include "frame/datafolder.h"
 #include "frame/messages.h"
 #include "frame/workingyear.h"
+#include "xbase/dbf/dbftable.h"
 #include "xbase/dbf/field.h"
 #include "xbase/expr/expr.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/query.h"
+#include "xbase/session/table.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -621,9 +623,37 @@ FlatRent frmDetail_Det::readRent()
     return f;
 }
 
-void frmDetail_Det::writeRent(const FlatRent& f, bool withTarget)
+bool frmDetail_Det::resultsFit(const FlatRent& f)
 {
     xb::Cursor& c = mainCursor();
+    const std::pair<const char*, const xb::Decimal*> results[] = {
+        {"cn", &f.cn}, {"aktnajem", &f.aktnajem}, {"mp", &f.mp}, {"nsazba", &f.nsazba}, {"nnajem", &f.nnajem}};
+    for (const auto& [name, value] : results) {
+        try {
+            c.table().dbf().checkValue(c.requireField(QLatin1String(name)), xb::Value(*value));
+        } catch (const xb::Error& e) {
+            if (e.number() == xb::err::NumericOverflow)
+                return false;
+            throw;
+        }
+    }
+    return true;
+}
+
+void frmDetail_Det::writeRent(FlatRent f, bool withTarget)
+{
+    xb::Cursor& c = mainCursor();
+    bool fits = true;
+    guard([&] { fits = resultsFit(f); });
+    if (!fits) {
+        // A rent and area whose results the fields cannot hold leave no results at all, so that
+        // no rate of the old values is saved beside the new ones.
+        f.aktnajem = f.mp = f.nsazba = f.nnajem = xb::Decimal(0);
+        frame::Messages::beep();
+        frame::Messages::box(u("Výsledek výpočtu se nevejde do svého pole, výsledky výpočtu byly vymazány.\n"
+                               "Zkontrolujte nájemné a podlahovou plochu."),
+                             frame::Buttons::Ok, frame::Icon::Warning, u("Upozornění"));
+    }
     std::vector<std::pair<QString, xb::Value>> values;
     auto put = [&](const char* field, const xb::Decimal& v) {
         // A value that is already there is not written: it would lock the row and count as a change.

@@ -80,7 +80,10 @@ private:
     void build();
     void placeBody();
     FlatRent readRent();
-    void writeRent(const FlatRent& flat, bool withTarget);
+    // Writes the results into the buffered row; results that do not fit their fields are cleared
+    // and the user is told.
+    void writeRent(FlatRent flat, bool withTarget);
+    bool resultsFit(const FlatRent& flat);
     std::optional<MmrTarget> findMmr(const QString& index);
     void fillTypes();
 

@@ -9,6 +9,7 @@
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
 
+#include <QAbstractItemModelTester>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -20,6 +21,27 @@ using namespace formbase;
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+
+// What Qt's model tester finds wrong while it lives: its complaints, one text each.
+class ModelTesterLog
+{
+public:
+    ModelTesterLog() { m_previous = qInstallMessageHandler(&ModelTesterLog::handle); }
+    ~ModelTesterLog() { qInstallMessageHandler(m_previous); }
+    static QStringList& complaints()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest"))
+            complaints().append(text);
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 constexpr int kRows = 3000;
 
@@ -227,6 +249,9 @@ TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
         c.setOrder(o.tag, o.descending);
         c.setFilter(o.filter);
         CursorModel model;
+        ModelTesterLog log;
+        ModelTesterLog::complaints().clear();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
         model.setColumns({gridtest::col("ab_ulice")});
         model.setSource(&session, "DATA");
         for (const Change& ch : changes) {
@@ -243,8 +268,38 @@ TEST(GridRecordRefresh, ARecordWrittenElsewhereMovesLeavesOrComesIn)
                 EXPECT_EQ(model.data(model.index(row, 0)).toString(),
                           c.value(QStringLiteral("ab_ulice")).toString().trimmed());
             }
+            // The moves, insertions and removals are told to the views as Qt's models tell them.
+            EXPECT_TRUE(ModelTesterLog::complaints().isEmpty())
+                << ch.what << ": " << ModelTesterLog::complaints().join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+// The grid's own changes of the model (a new order, a reload, hidden columns, the record
+// pointer) under Qt's model tester.
+TEST_F(GridTest, TheModelKeepsQtsModelRules)
+{
+    ModelTesterLog log;
+    ModelTesterLog::complaints().clear();
+    QWidget window;
+    b_grid* g = makeGrid(window);
+    QAbstractItemModelTester tester(g->cursorModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    frame::ScriptedResponder r;
+    g->setindex(0, "ulice");
+    g->setindex(0, "ulice");
+    g->setindex(1, "rok");
+    data->setFilter("rok = 2005");
+    g->refresh();
+    data->goTop();
+    data->skip(7);
+    g->followCursor();
+    g->refreshRecord(data->recNo());
+    data->setFilter("");
+    g->cursorModel()->reload();
+    g->cursorModel()->invalidateValues();
+    EXPECT_GT(g->cursorModel()->rowCount(), 0);
+    EXPECT_TRUE(ModelTesterLog::complaints().isEmpty())
+        << ModelTesterLog::complaints().join(QLatin1Char('|')).toStdString();
 }
 
 // Whether column 0 reads in order (case-insensitive) down the grid.

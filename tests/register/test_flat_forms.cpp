@@ -810,3 +810,164 @@ TEST_F(FlatForms, TypingAtTheEndOfAPaddedField)
 }
 
 } // namespace
+
+namespace {
+
+QMdiSubWindow* frameOf(QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
+
+// A deleted flat is never shown for editing: the list leaves its row, a detail asked for it does
+// not open, and a window that still shows it cannot save into it.
+TEST_F(FlatForms, ADeletedFlatIsNeverEdited)
+{
+    frmData_Nav* list = program.openList();
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    ScriptedResponder r;
+    const qint64 recno = openDetailOn(list, model->recordAt(3));
+    const qint64 next = model->recordAt(4);
+    // A second window on the same flat, as another list or another user has it.
+    formbase::DetailRequest request;
+    request.recno = recno;
+    request.suffix = QStringLiteral("_X");
+    QPointer<formbase::bdetailform> other(frmDetail_Det::create(request));
+    ASSERT_TRUE(other);
+    other->showModeless();
+
+    r.addAnswers({Answer::Yes});
+    detailOf(list)->cmdZrusit->click();
+    settle();
+    EXPECT_TRUE(program.stored(recno).deleted);
+    // The list stands on the next flat, and "Detail" opens that one.
+    EXPECT_EQ(list->mainCursor().recNo(), next);
+    EXPECT_EQ(model->recordAt(list->grdNavigace->currentRowIndex()), next);
+    EXPECT_TRUE(list->cmdDetail->isEnabled());
+    list->cmdDetail->click();
+    ASSERT_NE(detailOf(list), nullptr);
+    EXPECT_EQ(detailOf(list)->mainCursor().recNo(), next);
+    detailOf(list)->cmdZpet->click();
+    settle();
+
+    // The window that still shows the flat: its change is refused, nothing is written.
+    const xb::Row before = program.stored(recno);
+    typeInto(qobject_cast<frmDetail_Det*>(other.data())->control(QStringLiteral("udaj4")), QStringLiteral("Z"));
+    const qsizetype shown = r.boxes().size();
+    other->cmdOK->click();
+    settle();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(r.boxes().size(), shown + 1);
+    EXPECT_EQ(r.boxes().last().text, u("Záznam byl mezitím zrušen, změny nelze uložit."));
+    EXPECT_FALSE(r.texts().contains(u("Změny byly uloženy.")));
+    EXPECT_EQ(program.stored(recno).values, before.values);
+    other->restore();
+    other->cmdZpet->click();
+    settle();
+
+    // Asked for again, the deleted flat's window does not open.
+    EXPECT_EQ(frmDetail_Det::create(request), nullptr);
+    EXPECT_EQ(r.boxes().last().text, u("Záznam byl zrušen, nelze jej upravovat."));
+    EXPECT_TRUE(r.unanswered().isEmpty());
+}
+
+// A detail that refuses to close (Cancel to the save question) stays in front with the focus, also
+// when the main window comes back to the front after the question's box.
+TEST_F(FlatForms, ADetailThatRefusedToCloseKeepsTheFocus)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    frmDetail_Det* d = detailOf(list);
+    ASSERT_NE(d, nullptr);
+    typeInto(d->control(QStringLiteral("udaj1")), QStringLiteral("Q"));
+    r.addAnswers({Answer::Cancel});
+    d->cmdZpet->click();
+    settle();
+    ASSERT_EQ(detailOf(list), d);
+    EXPECT_EQ(r.boxes().last().text, u("Chcete nejdříve uložit změny?"));
+    // What Qt tells every widget of the main window when it is active again.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(list, &activate);
+    EXPECT_EQ(program.window->mdiArea()->activeSubWindow(), frameOf(d));
+    EXPECT_FALSE(list->grdNavigace->hasFocus());
+    EXPECT_TRUE(d->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(d->datachanged());
+    d->restore();
+}
+
+// A rent and area whose results do not fit their fields clear the results with a message of the
+// form, never the error dialog, and what is saved holds no old rate beside the new values.
+TEST_F(FlatForms, ResultsThatDoNotFitAreCleared)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    list->cmdDetail->click();
+    frmDetail_Det* d = detailOf(list);
+    ASSERT_NE(d, nullptr);
+    const qint64 recno = d->mainCursor().recNo();
+    d->pgfDetail->setCurrentIndex(1);
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("600"));
+    typeInto(d->control(QStringLiteral("podlplocha")), QStringLiteral("20"));
+    ASSERT_EQ(field(d, "aktnajem"), dec("30.00"));
+    typeInto(d->control(QStringLiteral("mesnajem")), QStringLiteral("999999"));
+    typeInto(d->control(QStringLiteral("podlplocha")), QStringLiteral("0.01"));
+    ASSERT_FALSE(r.boxes().isEmpty());
+    EXPECT_EQ(r.boxes().last().text, u("Výsledek výpočtu se nevejde do svého pole, výsledky výpočtu byly vymazány.\n"
+                                       "Zkontrolujte nájemné a podlahovou plochu."));
+    EXPECT_EQ(r.boxes().last().title, u("Upozornění"));
+    for (const auto& box : r.boxes())
+        EXPECT_NE(box.title, u("Objevila se chyba"));
+    for (const char* name : {"aktnajem", "mp", "nsazba", "nnajem"})
+        EXPECT_EQ(field(d, name), dec("0")) << name;
+    EXPECT_EQ(d->control(QStringLiteral("aktnajem"))->text().trimmed().remove(QLatin1Char(' ')).toDouble(), 0.0);
+    d->cmdOK->click();
+    settle();
+    EXPECT_EQ(program.storedField(recno, "mesnajem").toDecimal(), dec("999999.00"));
+    for (const char* name : {"aktnajem", "mp", "nsazba", "nnajem"})
+        EXPECT_EQ(program.storedField(recno, name).toDecimal(), dec("0")) << name;
+}
+
+// Only the list can be maximised; a second detail opens a title bar below the first, not on it.
+TEST_F(FlatForms, DetailWindowsCannotBeMaximisedAndOpenCascaded)
+{
+    frmData_Nav* list = program.openList();
+    ScriptedResponder r;
+    EXPECT_TRUE(frameOf(list)->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    // The details share one remembered position: the first one closed leaves it for both.
+    openDetailOn(list, model->recordAt(1));
+    frameOf(detailOf(list))->move(40, 30);
+    detailOf(list)->cmdZpet->click();
+    settle();
+    openDetailOn(list, model->recordAt(1));
+    openDetailOn(list, model->recordAt(2));
+    ASSERT_EQ(list->detailCount(), 2);
+    QMdiSubWindow* a = frameOf(detailOf(list, 0));
+    QMdiSubWindow* b = frameOf(detailOf(list, 1));
+    for (QMdiSubWindow* sub : {a, b}) {
+        EXPECT_FALSE(sub->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(sub->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    }
+    EXPECT_EQ(a->pos(), QPoint(40, 30));
+    EXPECT_NE(a->pos(), b->pos());
+    EXPECT_GT(b->y(), a->y());
+}
+
+// Next and previous from a detail move through the list's order without reading its rows again.
+TEST_F(FlatForms, NextAndPreviousDoNotReadTheListAgain)
+{
+    frmData_Nav* list = program.openList();
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    QSignalSpy reads(model, &QAbstractItemModel::modelReset);
+    ScriptedResponder r;
+    openDetailOn(list, model->recordAt(5));
+    for (int step : {+1, +1, -1, +1}) {
+        detailOf(list)
+            ->findChild<QPushButton*>(step > 0 ? QStringLiteral("cmdDalsi") : QStringLiteral("cmdPredchozi"))
+            ->click();
+        settle();
+    }
+    ASSERT_EQ(list->detailCount(), 1);
+    EXPECT_EQ(detailOf(list)->mainCursor().recNo(), model->recordAt(7));
+    EXPECT_EQ(model->recordAt(list->grdNavigace->currentRowIndex()), model->recordAt(7));
+    EXPECT_EQ(reads.count(), 0);
+}
+
+} // namespace
