@@ -3,6 +3,7 @@
 #include "formbase/print/unitisk.h"
 #include "formbase/toolbar/errmessscreen.h"
 #include "frame/application.h"
+#include "frame/dialogs/framedialogs.h"
 #include "frame/engineopener.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
+#include <QProcess>
 
 int main(int argc, char* argv[])
 {
@@ -47,15 +49,22 @@ int main(int argc, char* argv[])
         }
     }
     window.setWindowState(Qt::WindowMaximized);
+    bool restart = false;
     {
         frame::EngineDataSetOpener data;
         frame::Application application(&window, programFolder, machine);
         application.setDataSetOpener(&data);
         formbase::installErrorMessagerWindows();
         formbase::registerPrintForms();
+        framedialogs::registerDialogs(application);
         reg::registerForms(application);
         application.Do();
+        restart = application.reload;
     }
     window.allowClose(true);
+    // A new data folder is taken at the start: the new copy begins once this one has closed its
+    // tables and removed its temporary folder.
+    if (restart && !QProcess::startDetached(QApplication::applicationFilePath(), args.mid(1)))
+        return 1;
     return 0;
 }

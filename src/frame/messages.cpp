@@ -165,6 +165,25 @@ public:
         return QFileDialog::getExistingDirectory(g_parent, prompt, start,
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     }
+    QString chooseFile(const FileChoice& choice) override
+    {
+        clearWaitWindow();
+        QFileDialog dialog(g_parent, choice.title, choice.start);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QStringList patterns;
+        for (const QString& e : choice.extensions.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            patterns << QStringLiteral("*.") + e.trimmed();
+        if (!patterns.isEmpty())
+            dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        if (!choice.prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::FileName, choice.prompt);
+        if (!choice.button.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, choice.button);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    }
     void beep() override { QApplication::beep(); }
 };
 
@@ -201,6 +220,8 @@ QString Messages::chooseFolder(const QString& prompt, const QString& start)
 {
     return g_responder->chooseFolder(prompt, start);
 }
+
+QString Messages::chooseFile(const FileChoice& choice) { return g_responder->chooseFile(choice); }
 
 void Messages::beep()
 {
@@ -302,6 +323,28 @@ QString ScriptedResponder::chooseFolder(const QString& prompt, const QString&)
     }
     m_shown.append(m);
     return folder;
+}
+
+QString ScriptedResponder::chooseFile(const FileChoice& choice)
+{
+    ShownMessage m{ShownMessage::Kind::FileDialog,
+                   choice.prompt,
+                   choice.title,
+                   Buttons::OkCancel,
+                   Icon::None,
+                   m_beepPending,
+                   Answer::Cancel};
+    m_beepPending = false;
+    QString file;
+    if (m_nextFolder < m_folders.size()) {
+        file = m_folders[m_nextFolder++];
+        if (!file.isEmpty())
+            m.answer = Answer::Ok;
+    } else {
+        m_unanswered.append(choice.title);
+    }
+    m_shown.append(m);
+    return file;
 }
 
 void ScriptedResponder::beep()

@@ -50,7 +50,8 @@ struct ShownMessage
     {
         Box,
         Wait,
-        FolderDialog
+        FolderDialog,
+        FileDialog
     };
     Kind kind = Kind::Box;
     QString text;
@@ -59,6 +60,17 @@ struct ShownMessage
     Icon icon = Icon::None;
     bool beeped = false; // a beep sounded since the previous message
     Answer answer = Answer::Ok;
+};
+
+// A file to choose: the dialog's title, the prompt before the name, the caption of its accept
+// button, the extensions offered ("wav", "exe,com"; empty: any file) and where it starts.
+struct FileChoice
+{
+    QString title;
+    QString prompt;
+    QString button;
+    QString extensions;
+    QString start;
 };
 
 // Answers the questions instead of a person; installed by tests (ScriptedResponder) or left
@@ -72,6 +84,8 @@ public:
     virtual void clearWaitWindow() = 0;
     // Empty text: the user cancelled.
     virtual QString chooseFolder(const QString& prompt, const QString& start) = 0;
+    // Empty text: the user cancelled.
+    virtual QString chooseFile(const FileChoice& choice) = 0;
     virtual void beep() = 0;
 };
 
@@ -85,6 +99,7 @@ public:
     static void wait(const QString& text, int timeoutMs = 0);
     static void clearWait();
     static QString chooseFolder(const QString& prompt, const QString& start = QString());
+    static QString chooseFile(const FileChoice& choice);
     // Sounds only while the bell is on (the Bell setting).
     static void beep();
 
@@ -100,7 +115,7 @@ public:
 };
 
 // For tests: answers boxes that offer a choice with the scripted answers in order, answers Ok
-// boxes by itself, takes folder choices from their own script (empty text cancels), records
+// boxes by itself, takes folder and file choices from their own script (empty text cancels), records
 // everything shown. Installs itself for its lifetime.
 class ScriptedResponder : public Responder
 {
@@ -127,6 +142,7 @@ public:
     void waitWindow(const QString& text, int timeoutMs) override;
     void clearWaitWindow() override;
     QString chooseFolder(const QString& prompt, const QString& start) override;
+    QString chooseFile(const FileChoice& choice) override;
     void beep() override;
 
 private:
