@@ -102,6 +102,7 @@ TEST_F(AboutTest, ThePadOAplikaciOpensTheBoxModeless)
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(box->isModal());
+    EXPECT_FALSE(box->parentWidget()->windowFlags() & Qt::WindowMinimizeButtonHint);
     QTest::mouseClick(box->backButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const char* m : {"Config", "zmenadr", "oaplik"})

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 
@@ -86,6 +87,16 @@ bool frm_oaplik::Init()
         return false;
     m_version->setText(m_record.size() >= 4 ? QStringLiteral("verze ") + m_record.at(3).trimmed() : QString());
     return true;
+}
+
+void frm_oaplik::showModeless()
+{
+    baseform::showModeless();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
+        sub->adjustSize();
+    }
 }
 
 void frm_oaplik::start()

@@ -37,6 +37,9 @@ public:
     // One tick of the animation's clock.
     void tick();
 
+    // On the main window without minimise and maximise buttons.
+    void showModeless() override;
+
     // The module "oaplik" of the form registry.
     static frame::TaskForm* create(const QVariantList& args);
 
