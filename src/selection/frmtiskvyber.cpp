@@ -40,7 +40,8 @@ frmtiskvyber::FileChooser& fileChooser()
     return chooser;
 }
 
-QString tagOf(const SeeColumn& c) { return c.field.left(10).toUpper(); }
+QString tagOf(const SeeColumn& c) { return (c.orderField.isEmpty() ? c.field : c.orderField).left(10).toUpper(); }
+QString orderOf(const SeeColumn& c) { return c.orderField.isEmpty() ? c.field : c.orderField; }
 
 } // namespace
 
@@ -58,7 +59,7 @@ frmtiskvyber::frmtiskvyber(SelectionListDef def, xb::DataSession& session, const
     cursorname = cursorname_.trimmed().isEmpty() ? QStringLiteral("S_VYBRANO") : cursorname_.trimmed();
     setSharedSession(&session);
     setName(m_def.objectName);
-    aliasform = m_def.objectName;
+    aliasform = m_def.windowKey.isEmpty() ? m_def.objectName : m_def.windowKey;
     setCaption(m_def.caption);
     savewindow = true;
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -132,6 +133,8 @@ bool frmtiskvyber::Init()
 {
     if (!baseform::Init())
         return false;
+    if (m_def.canOpen && !m_def.canOpen(session()))
+        return false;
     bool ok = guard([&] {
         m_keys = mergeKeys(readKeys(session().at(cursorname)), {});
         sql_source();
@@ -144,7 +147,10 @@ bool frmtiskvyber::Init()
         grid->setindex(first, tagOf(m_def.columns[size_t(first)]), true);
     guard([&] { session().at(m_seeAlias).goTop(); });
     grid->followCursor();
-    grid->setFocus();
+    if (m_def.focusOnFirstAdd && !addButtons.empty())
+        addButtons.front()->setFocus();
+    else
+        grid->setFocus();
     updateButtons();
     return true;
 }
@@ -171,9 +177,12 @@ void frmtiskvyber::sql_source()
     }
     m_def.buildSee(session(), m_keys, m_seeAlias);
     xb::Cursor& see = session().at(m_seeAlias);
+    QStringList tags;
     for (const SeeColumn& c : m_def.columns)
-        if (c.sort || c.seek)
-            see.indexOn(c.field, tagOf(c));
+        if ((c.sort || c.seek) && !tags.contains(tagOf(c))) {
+            tags << tagOf(c);
+            see.indexOn(orderOf(c), tagOf(c));
+        }
     see.setOrder(QString());
     see.goTop();
 }

@@ -40,6 +40,7 @@ struct SeeColumn
     bool seek = false;
     bool check = false; // a logical shown as a centred check box
     int width = 80;
+    QString orderField; // the field its tag orders by, when not the shown one (a formatted key)
 };
 
 // An add button: its pick list and how the picked keys become the list's own keys.
@@ -55,7 +56,8 @@ struct AddButton
 
 struct SelectionListDef
 {
-    QString objectName; // also the window key
+    QString objectName;
+    QString windowKey; // where the position is remembered; the object name when empty
     QString caption;
     KeyKind key = FlatKey;
     QSize minimum; // width 0: any
@@ -67,6 +69,9 @@ struct SelectionListDef
     // Makes CUR_SEE (replacing it) in the session for the keys: the columns the grid shows, one
     // row per key that stands for a row, in key order.
     std::function<void(xb::DataSession&, const QStringList& keys, const QString& alias)> buildSee;
+    // Whether the list may open over the session (it has warned when not).
+    std::function<bool(xb::DataSession&)> canOpen;
+    bool focusOnFirstAdd = false; // the focus starts on the first add button, not in the grid
 };
 
 class frmtiskvyber : public formbase::baseform
