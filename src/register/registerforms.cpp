@@ -7,6 +7,7 @@
 
 #include "frame/application.h"
 #include "frame/mainmenu.h"
+#include "frame/obnovitcdx.h"
 #include "frame/tasks.h"
 
 namespace reg {
@@ -25,6 +26,10 @@ void registerForms(frame::Application& app)
         });
         menu->setTarget(frame::MenuBar::CiloveHodnoty, [] {
             frame::DoInternalForm(QStringLiteral("EditMMR"));
+            return false;
+        });
+        menu->setTarget(frame::MenuBar::VytvoreniCdx, [&app] {
+            frame::Obnovit_CDX(app);
             return false;
         });
         menu->setTarget(frame::MenuBar::NastaveniRoku, [] {
