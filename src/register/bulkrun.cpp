@@ -48,7 +48,7 @@ bool runBulkRows(BulkContext& ctx, xb::Cursor& data, const std::vector<BulkRow>&
     const qsizetype n = qsizetype(rows.size());
     for (qsizetype i = 0; i < n; ++i) {
         const BulkRow& row = rows[size_t(i)];
-        frame::Messages::wait(u("Čekejte pracuji: %1/%2").arg(i + 1).arg(n));
+        frame::Messages::wait(u("Čekejte pracuji: %1/%2").arg(row.number > 0 ? row.number : i + 1).arg(n));
         bool found = false;
         if (!ctx.guard([&] { found = data.seek(xb::Value(row.idc), tag); }))
             return fail();

@@ -29,6 +29,8 @@ struct BulkRow
 {
     QString idc;
     QString adresa;
+    // The row's number in its cursor, which the wait window shows; 0: its place in the run.
+    qint64 number = 0;
 };
 
 struct BulkContext

@@ -3,10 +3,11 @@
 #include "formbase/controls/valuetext.h"
 
 #include "xbase/cdx/cdxindex.h"
-#include "xbase/session/cursor.h"
-#include "xbase/session/datasession.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/dbf/field.h"
+#include "xbase/error.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QFont>
 #include <algorithm>
@@ -198,7 +199,7 @@ void CursorModel::build()
     // What only the cursor knows (a filter, rows in its buffer or in a transaction) is listed
     // through the cursor; otherwise the table and its index answer by position.
     const bool listed =
-        !c->filter().isEmpty() || c->hasBufferedChanges() || t.hasPendingWrites() || (!c->order().isEmpty() && !m_tag);
+        c->hasFilter() || c->hasBufferedChanges() || t.hasPendingWrites() || (!c->order().isEmpty() && !m_tag);
     if (listed) {
         m_mode = Mode::Listed;
         m_listed = c->visibleRecords();
@@ -340,7 +341,8 @@ int CursorModel::columnCount(const QModelIndex& parent) const { return parent.is
 
 QVariant CursorModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::TextAlignmentRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
+                             role != Qt::TextAlignmentRole))
         return {};
     const int f = columnField(index.column());
     if (f < 0)
@@ -389,7 +391,32 @@ Qt::ItemFlags CursorModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() < int(m_columns.size()) && m_columns[size_t(index.column())].editable)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !m_cursor || cursor() != m_cursor)
+        return false;
+    const int f = columnField(index.column());
+    const qint64 recno = recordAt(index.row());
+    if (f < 0 || recno == 0)
+        return false;
+    try {
+        m_cursor->go(recno);
+        const auto v = valueFromText(value.toString(), m_cursor->value(f));
+        if (!v)
+            return false;
+        m_cursor->replace(f, *v);
+    } catch (const xb::Error&) {
+        return false;
+    }
+    m_rows.erase(recno);
+    emit dataChanged(index, index);
+    return true;
 }
 
 } // namespace formbase

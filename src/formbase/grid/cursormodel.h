@@ -7,8 +7,8 @@
 // once per reload through the cursor instead.
 #pragma once
 
-#include "xbase/session/table.h"
 #include "xbase/dbf/value.h"
+#include "xbase/session/table.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -32,6 +32,8 @@ struct GridColumn
     QString format;
     QString inputMask;
     int width = 0; // 0: the view's default
+    // Typed text goes into the field of the cursor's row (the bulk forms' value columns).
+    bool editable = false;
 };
 
 class CursorModel : public QAbstractTableModel
@@ -79,6 +81,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An editable column takes the text when it reads as a value of the field's type.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     enum class Mode

@@ -1,0 +1,199 @@
+// The bulk task forms over a data set made from TABLENEW: the common run of both shapes (the
+// question, "Hotovo...", the message list, closing on success) as one table, and the dates form:
+// both addressees of a flat, an emptied date clearing the stored one, "Jen nevyplněné" with the
+// set-all, and the address order of lines without a flat number.
+#include "register/hromakce.h"
+#include "register/setdatum.h"
+
+#include "../formbase/formtest.h"
+#include "bulkfixture.h"
+#include "formbase/grid/b_grid.h"
+#include "frame/errormessager.h"
+#include "frame/messages.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using bulktest::u;
+using frame::Answer;
+using frame::ScriptedResponder;
+
+namespace {
+
+xb::Value text(const char* s) { return xb::Value(u(s)); }
+xb::Value date(int y, int m, int d) { return xb::Value::date(QDate(y, m, d)); }
+
+class BulkForms : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        set = std::make_unique<bulktest::DataSet>(2008, program.app->settings.paths.cdatapath);
+        auto flat = [&](const char* idc, const char* cb, const char* ulice, bulktest::Fields extra) {
+            bulktest::Fields f = {{QStringLiteral("idc"), text(idc)},
+                                  {QStringLiteral("rok"), xb::Value(xb::Decimal(2008))},
+                                  {QStringLiteral("cb"), text(cb)},
+                                  {QStringLiteral("ab_ulice"), text(ulice)},
+                                  {QStringLiteral("ab_cp"), text("1")},
+                                  {QStringLiteral("ab_obec"), text("Brno")},
+                                  {QStringLiteral("p1_adr1"), text("Novák Jan")},
+                                  {QStringLiteral("p2_adr1"), text("Nováková Eva")}};
+            for (auto& e : extra)
+                f.push_back(e);
+            set->add(f);
+        };
+        flat("A000000001", "1", "Nová", {{QStringLiteral("p1_odes"), date(2008, 3, 1)}});
+        flat("B000000002", "", "Alšova", {{QStringLiteral("p1_doru"), date(2008, 3, 9)}});
+    }
+
+    // The chosen keys as the panel leaves them in the form's session.
+    static void choose(reg::bulkform* f, int width, const std::vector<std::pair<QString, QString>>& keys)
+    {
+        xb::Cursor& c =
+            f->session().createCursor(QStringLiteral("S_VYBRANO"), {{QStringLiteral("keyfield"), 'C', width},
+                                                                    {QStringLiteral("najemce"), 'C', 26},
+                                                                    {QStringLiteral("adresa"), 'C', 80}});
+        for (const auto& [key, adresa] : keys) {
+            c.append();
+            c.replace({{QStringLiteral("keyfield"), xb::Value(key)}, {QStringLiteral("adresa"), xb::Value(adresa)}});
+        }
+        f->obnovtlacitka();
+    }
+
+    QVariant stored(const char* idc, const char* field)
+    {
+        const auto rows = set->rows(QString::fromLatin1(idc));
+        return rows.empty() ? QVariant() : QVariant::fromValue(rows[0].at(QString::fromLatin1(field)).toDate());
+    }
+
+    formtest::Program program{false};
+    std::unique_ptr<bulktest::DataSet> set;
+};
+
+TEST_F(BulkForms, TheCommonRunOfBothShapesAsATable)
+{
+    struct Case
+    {
+        const char* shape;
+        std::function<reg::bulkform*()> make;
+        int keyWidth;
+        QString key;
+        QString question;
+        QString task;
+    };
+    const Case cases[] = {
+        {"frmHrAkce", [] { return formbase::openForm(new reg::hromdel); }, 10, QStringLiteral("Z000000009"),
+         u("Skutečně vymazat vybrané byty z evidence (pouze aktuální rok) ?"), u("Vymazání vybraných bytů")},
+        {"frmSetDate", [] { return formbase::openForm(new reg::setdatum(false)); }, 11, QStringLiteral("Z0000000091"),
+         u("Chcete opravdu zapsat k vybraným nájemcům datum odeslání?"), u("Zápis data odeslání")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        QPointer<reg::bulkform> f = c.make();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->name(), QLatin1String(c.shape));
+        EXPECT_EQ(f->rok, 2008);
+        auto* setDate = qobject_cast<reg::frmSetDate*>(f.data());
+        auto* hrAkce = qobject_cast<reg::frmHrAkce*>(f.data());
+        QPushButton* action = setDate ? setDate->pokracovatButton() : hrAkce->okButton();
+        choose(f, c.keyWidth, {});
+        EXPECT_FALSE(action->isEnabled()) << "an empty selection runs nothing";
+        choose(f, c.keyWidth, {{c.key, QStringLiteral("Zmizelá 9")}});
+        EXPECT_TRUE(action->isEnabled());
+        if (setDate) {
+            setDate->pokracovat();
+            EXPECT_EQ(setDate->pages()->currentIndex(), 1);
+        }
+
+        // No: nothing happens, the form stays.
+        {
+            ScriptedResponder r({Answer::No});
+            EXPECT_FALSE(f->spustit());
+            EXPECT_EQ(r.texts(), QStringList{c.question});
+            EXPECT_EQ(r.boxes()[0].title, u("Dotaz"));
+            EXPECT_EQ(f->errorhandle, 0);
+        }
+        // Yes: the missing row is logged under the task's handle, "Hotovo...", the form closes.
+        ScriptedResponder r({Answer::Yes});
+        EXPECT_TRUE(f->spustit());
+        QStringList waits;
+        for (const auto& m : r.shown())
+            if (m.kind == frame::ShownMessage::Kind::Wait)
+                waits << m.text;
+        EXPECT_EQ(waits, (QStringList{u("Čekejte pracuji: 1/1"), u("Hotovo...")}));
+        frame::ErrorMessager& mess = program.app->oErrMess();
+        ASSERT_EQ(mess.handles().size(), 1);
+        const int h = mess.handles().first();
+        EXPECT_EQ(mess.taskName(h), c.task);
+        ASSERT_EQ(mess.messages(h).size(), 1);
+        EXPECT_EQ(mess.messages(h)[0].text,
+                  u("Objekt : Zmizelá 9") + QString(71, QLatin1Char(' ')) + u(" nebyl nalezen!"));
+        mess.CloseHandle(h);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!f || !f->isVisible());
+    }
+}
+
+TEST_F(BulkForms, DatesOfBothAddresseesAndAnEmptiedDate)
+{
+    QPointer<reg::setdatum> f = formbase::openForm(new reg::setdatum(true));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->caption(), u("Hromadné pořízení data doručení"));
+    choose(f, 11,
+           {{QStringLiteral("A0000000011"), QStringLiteral("A1")},
+            {QStringLiteral("A0000000012"), QStringLiteral("A2")},
+            {QStringLiteral("B0000000021"), QStringLiteral("B1")}});
+    f->pokracovat();
+    formbase::b_grid* g = f->grid();
+    ASSERT_EQ(g->columnCount(), 4);
+    EXPECT_EQ(g->column(2).header, QStringLiteral("Odeslano"));
+    EXPECT_EQ(g->model()->rowCount(), 3);
+    // The stored dates: A's first addressee was sent a notice, B's first one has it delivered.
+    EXPECT_EQ(g->model()->index(0, 2).data().toString(), QStringLiteral("01.03.2008"));
+    EXPECT_EQ(g->model()->index(2, 3).data().toString(), QStringLiteral("09.03.2008"));
+
+    // "Jen nevyplněné" and a date for all shown: only A's two rows get it.
+    f->jenNevyplnene()->setChecked(true);
+    EXPECT_EQ(f->session().at(QStringLiteral("C_DATUM")).visibleCount(), 2);
+    EXPECT_EQ(g->model()->rowCount(), 2);
+    f->nastavdatumvsem(QDate(2008, 4, 2));
+    f->jenNevyplnene()->setChecked(false);
+    EXPECT_EQ(g->model()->rowCount(), 3);
+    // B's date emptied by typing it away in the grid.
+    EXPECT_TRUE(g->model()->setData(g->model()->index(2, 3), QString(), Qt::EditRole));
+    EXPECT_FALSE(g->model()->setData(g->model()->index(2, 3), QStringLiteral("31.02.2008"), Qt::EditRole))
+        << "an impossible date is refused";
+
+    ScriptedResponder r({Answer::Yes});
+    EXPECT_TRUE(f->spustit());
+    EXPECT_EQ(stored("A000000001", "p1_doru").toDate(), QDate(2008, 4, 2));
+    EXPECT_EQ(stored("A000000001", "p2_doru").toDate(), QDate(2008, 4, 2));
+    EXPECT_EQ(stored("A000000001", "p1_odes").toDate(), QDate(2008, 3, 1)) << "the sending date is not touched";
+    EXPECT_TRUE(stored("B000000002", "p1_doru").toDate().isNull()) << "the emptied date clears the stored one";
+    EXPECT_TRUE(program.app->oErrMess().handles().isEmpty()) << "a run without problems leaves no handle";
+}
+
+TEST(AddressOrder, ALineWithoutAFlatNumberSortsByItsHouse)
+{
+    // Lines as the selection builds them; "Zelená" has no flat number and so no prefix: cut at 12
+    // characters all the same, it would sort by "no" between "Bílá" and "Nová".
+    xb::DataSession s;
+    xb::Cursor& c = s.createCursor(QStringLiteral("C"), {{QStringLiteral("adresa"), 'C', 80}});
+    for (const char* line :
+         {"(Byt: 2  ): Nová 1, Brno", "Zelená 1, Brno", "(Byt: 1  ): Nová 1, Brno", "(Byt: 9  ): Bílá 3, Brno"}) {
+        c.append();
+        c.replace(QStringLiteral("adresa"), xb::Value(u(line)));
+    }
+    c.indexOn(reg::adresaSortExpression(), QStringLiteral("ADRESA"));
+    QStringList order;
+    for (c.goTop(); !c.eof(); c.skip())
+        order << c.value(QStringLiteral("adresa")).toString().trimmed();
+    EXPECT_EQ(order, (QStringList{u("(Byt: 9  ): Bílá 3, Brno"), u("(Byt: 1  ): Nová 1, Brno"),
+                                  u("(Byt: 2  ): Nová 1, Brno"), u("Zelená 1, Brno")}));
+}
+
+} // namespace
