@@ -176,6 +176,27 @@ TEST_F(InputTest, EveryDateFieldShowsItsMask)
     row.cursor->replace("d", xb::Value::date(QDate()));
     t->refreshValue();
     EXPECT_EQ(t->displayText(), "  .  .    ");
+    // A click into the empty places starts typing at the first of them.
+    t->setFocus();
+    QTest::mouseClick(t, Qt::LeftButton, Qt::NoModifier, QPoint(t->width() / 2, t->height() / 2));
+    for (QChar ch : QStringLiteral("1.1.08")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(t, &press);
+    }
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_EQ(row.cursor->value("d").toDate(), QDate(2008, 1, 1));
+    // Without confirmation by Enter, only a date typed into every place moves on to the next field.
+    setConfirmInput(false);
+    b_textbox* next = row.box("ulice");
+    for (const char* typed : {"1.1.08", "01.01.2008"}) {
+        SCOPED_TRACE(typed);
+        t->setFocus();
+        t->selectAll();
+        QTest::keyClicks(t, QString::fromLatin1(typed));
+        EXPECT_EQ(row.form.focusWidget() == t, QByteArray(typed).size() < 10);
+        EXPECT_EQ(row.form.focusWidget() == next, QByteArray(typed).size() == 10);
+    }
+    setConfirmInput(true);
     // A field of another kind has none; a null date shows the null text, not the mask.
     EXPECT_EQ(row.box("ulice")->mask(), QString());
     b_textbox unbound;

@@ -5,14 +5,15 @@
 
 #include "frame/application.h"
 #include "frame/messages.h"
-#include "xbase/error.h"
 #include "xbase/dbf/field.h"
+#include "xbase/error.h"
 #include "xbase/session/cursor.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -189,6 +190,21 @@ void b_textbox::pasteFitting()
         insert(QString(ch));
 }
 
+void b_textbox::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    // A click past what is filled in a masked field puts the cursor where typing goes on, not
+    // among the empty places.
+    if (inputMask().isEmpty() || hasSelectedText())
+        return;
+    const QString shown = displayText();
+    int end = int(shown.size());
+    while (end > 0 && !shown.at(end - 1).isLetterOrNumber())
+        --end;
+    if (cursorPosition() > end)
+        setCursorPosition(end);
+}
+
 void b_textbox::keyPressEvent(QKeyEvent* e)
 {
     if (e->matches(QKeySequence::Paste)) {
@@ -198,9 +214,14 @@ void b_textbox::keyPressEvent(QKeyEvent* e)
     }
     QLineEdit::keyPressEvent(e);
     // Typed full with confirmation off: on to the next control, as the user expects of a mask.
-    const bool masked = !inputMask().isEmpty() || (m_mask && !m_mask->numeric());
-    if (!confirmInput() && masked && !e->text().isEmpty() && e->text().at(0).isPrint() &&
-        cursorPosition() >= (m_mask ? int(m_mask->mask().size()) : int(text().size())) && hasAcceptableInput())
+    // Full means every place of the mask: text() of a Qt mask leaves out the empty places.
+    int places = -1;
+    if (!inputMask().isEmpty())
+        places = int(displayText().size());
+    else if (m_mask && !m_mask->numeric())
+        places = int(m_mask->mask().size());
+    if (!confirmInput() && places >= 0 && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        cursorPosition() >= places && hasAcceptableInput())
         focusNextChild();
 }
 
