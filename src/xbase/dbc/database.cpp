@@ -1,10 +1,10 @@
 #include "xbase/dbc/database.h"
 
-#include "xbase/dbf/codepage.h"
 #include "xbase/dbc/dbcrules.h"
+#include "xbase/dbf/codepage.h"
 #include "xbase/dbf/dbftable.h"
-#include "xbase/error.h"
 #include "xbase/dbf/field.h"
+#include "xbase/error.h"
 #include "xbase/session/table.h"
 
 #include <QDir>
@@ -390,8 +390,16 @@ QString Database::tableFile(const QString& name) const
         rel = t->name + QStringLiteral(".dbf");
     QString folder = QFileInfo(d->file).absolutePath();
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A member stays inside the container's folder: a path that climbs out of it or names a
+    // drive or the root would let a container open any file of the machine read-write.
+    const bool escapes = rel.startsWith(QLatin1Char('/')) || (rel.size() > 1 && rel[1] == QLatin1Char(':')) ||
+                         parts.contains(QStringLiteral(".."));
+    if (escapes || parts.isEmpty())
+        throw Error(err::InvalidPath, QStringLiteral("Cesta tabulky %1 v databázi %2 vede mimo složku databáze: %3")
+                                          .arg(t->name, QFileInfo(d->file).fileName(), t->path));
     for (int k = 0; k + 1 < parts.size(); ++k)
-        folder = parts[k] == QLatin1String("..") ? QFileInfo(folder).absolutePath() : findInFolder(folder, parts[k]);
+        if (parts[k] != QLatin1String("."))
+            folder = findInFolder(folder, parts[k]);
     return QFileInfo(findInFolder(folder, parts.isEmpty() ? rel : parts.last())).absoluteFilePath();
 }
 

@@ -187,7 +187,18 @@ Cursor& DataSession::useTable(const QString& tableName, const QString& alias, Op
     if (!d->database)
         throw Error(err::FileNotFound, QStringLiteral("Není otevřena žádná databáze (tabulka %1).").arg(tableName));
     const QString file = d->database->tableFile(tableName);
-    Cursor& c = use(file, alias.isEmpty() ? tableName : alias, mode);
+    const QString aliasName = alias.isEmpty() ? tableName : alias;
+    Cursor& c = use(file, aliasName, mode);
+    // The table's backlink must name this container: another container's table (or a free one)
+    // would get rules and defaults that are not its own.
+    QString backlink = c.table().dbf().backlink();
+    backlink.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(backlink).fileName().compare(QFileInfo(d->database->fileName()).fileName(), Qt::CaseInsensitive) !=
+        0) {
+        close(aliasName);
+        throw Error(err::TableNotInDatabase, QStringLiteral("Tabulka %1 nepatří do databáze %2.")
+                                                 .arg(tableName, QFileInfo(d->database->fileName()).fileName()));
+    }
     if (!c.table().rules()) {
         if (const DbcTable* def = d->database->table(tableName)) {
             QStringList names;
