@@ -5,6 +5,8 @@
 #include "xbase/dbc/database.h"
 #include "xbase/session/datasession.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 using namespace xb;
@@ -74,5 +76,55 @@ TEST(DatabasePaths, ATableWhoseBacklinkNamesAnotherContainerAnswers1967)
         s.setDatabase(Database::open(box.dbc));
         EXPECT_EQ(errorOf([&] { s.useTable(QStringLiteral("BYTY")); }), c.error) << c.backlink;
         EXPECT_EQ(s.isUsed(QStringLiteral("BYTY")), c.error == 0) << c.backlink;
+    }
+}
+
+// `xbtool check` of a container finds what makes the engine refuse it or one of its tables.
+TEST(DatabasePaths, XbtoolCheckOfAContainerChecksItsObjectsAndMembers)
+{
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        std::function<void(Container&)> damage;
+        bool ok;
+    } cases[] = {
+        {"sound", "byty.dbf", [](Container&) {}, true},
+        {"member outside its folder", "../byty.dbf", [](Container&) {}, false},
+        {"member missing", "byty.dbf",
+         [](Container& c) { QFile::remove(c.dir.filePath(QStringLiteral("data/byty.dbf"))); }, false},
+        {"backlink to another container", "byty.dbf",
+         [](Container& c) {
+             DbfTable::open(c.dir.filePath(QStringLiteral("data/byty.dbf")), DbfTable::Mode::Exclusive)
+                 ->setBacklink(QStringLiteral("JINA.DBC"));
+         },
+         false},
+        {"properties damaged", "byty.dbf",
+         [](Container& c) {
+             QFile memo(c.dir.filePath(QStringLiteral("data/MORVADEL.DCT")));
+             ASSERT_TRUE(memo.open(QIODevice::ReadWrite));
+             const qint64 size = memo.size();
+             memo.seek(512);
+             memo.write(QByteArray(size - 512, '\xFF'));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Container box{QString::fromLatin1(c.path)};
+        c.damage(box);
+        QProcess p;
+        p.start(QStringLiteral(XBTOOL), {QStringLiteral("check"), box.dbc});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode() == 0 && out.trimmed() == QLatin1String("OK"), c.ok)
+            << c.what << ": " << out.toStdString();
+        if (!c.ok) {
+            DataSession s;
+            const int refused = errorOf([&] {
+                s.setDatabase(Database::open(box.dbc));
+                s.useTable(QStringLiteral("BYTY"));
+            });
+            EXPECT_NE(refused, 0) << c.what << ": the engine refuses it too";
+        }
     }
 }

@@ -1,12 +1,14 @@
 // xbtool check FILE: the table's header against its size, every memo pointer, and every tag of
-// its structural index against a full recompute from the records. Prints each fault and exits 1,
+// its structural index against a full recompute from the records; for a database container also
+// its objects and properties as the engine opens them, and each member table. Prints each fault and exits 1,
 // or prints "OK".
 #include "commands.h"
 
 #include "xbase/cdx/cdxindex.h"
+#include "xbase/dbc/database.h"
 #include "xbase/dbf/dbftable.h"
-#include "xbase/error.h"
 #include "xbase/dbf/memofile.h"
+#include "xbase/error.h"
 #include "xbase/session/table.h"
 
 #include <QFileInfo>
@@ -123,6 +125,33 @@ void checkTag(xb::Table& table, xb::CdxTag& tag, QStringList& faults)
     }
 }
 
+// A container: what the engine needs to open it (its objects and their properties), and each
+// member table where its path says, inside the container's folder, with a backlink to it.
+void checkContainer(const QString& file, QStringList& faults)
+{
+    std::unique_ptr<xb::Database> db;
+    try {
+        db = xb::Database::open(file, xb::Database::Mode::ReadOnly);
+    } catch (const xb::Error& e) {
+        faults << QStringLiteral("Databázi nelze otevřít: %1 %2").arg(e.number()).arg(e.message());
+        return;
+    }
+    const QString dbcName = QFileInfo(db->fileName()).fileName();
+    for (const xb::DbcTable& t : db->tables()) {
+        try {
+            const QString member = db->tableFile(t.name);
+            auto dbf = xb::DbfTable::open(member, xb::DbfTable::Mode::ReadOnly);
+            QString backlink = dbf->backlink();
+            backlink.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (QFileInfo(backlink).fileName().compare(dbcName, Qt::CaseInsensitive) != 0)
+                faults << QStringLiteral("Tabulka %1: odkaz na databázi \"%2\" neodpovídá %3.")
+                              .arg(t.name, dbf->backlink(), dbcName);
+        } catch (const xb::Error& e) {
+            faults << QStringLiteral("Tabulka %1: %2 %3").arg(t.name).arg(e.number()).arg(e.message());
+        }
+    }
+}
+
 } // namespace
 
 int runCheck(const QStringList& args, QTextStream& out)
@@ -130,11 +159,16 @@ int runCheck(const QStringList& args, QTextStream& out)
     if (args.size() != 1)
         throw UsageError{QStringLiteral("čekám jeden soubor")};
     QStringList faults;
+    bool container = false;
     {
         auto dbf = xb::DbfTable::open(args[0], xb::DbfTable::Mode::ReadOnly);
         checkHeader(*dbf, faults);
         checkMemo(*dbf, faults);
+        container = dbf->isDatabaseContainer() ||
+                    QFileInfo(args[0]).suffix().compare(QLatin1String("dbc"), Qt::CaseInsensitive) == 0;
     }
+    if (container)
+        checkContainer(args[0], faults);
     auto table = xb::Table::open(args[0], xb::OpenMode::NoUpdate);
     if (xb::CdxIndex* ix = table->index()) {
         for (const auto& tag : ix->tags()) {
