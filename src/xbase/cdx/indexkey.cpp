@@ -2,6 +2,7 @@
 
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/cdx/collation.h"
+#include "xbase/error.h"
 
 #include <bit>
 #include <cmath>
@@ -135,8 +136,28 @@ QByteArray encodeKey(const Value& v, const KeySpec& spec)
     return body;
 }
 
+// Whether a value may be sought in keys of this type, as the runtime's SEEK allows.
+static bool seekable(const Value& v, KeyType type)
+{
+    if (v.isNull())
+        return true;
+    switch (type) {
+    case KeyType::Character: return v.type() == Value::Type::Character || v.type() == Value::Type::Binary;
+    case KeyType::Numeric:
+    case KeyType::Integer:
+    case KeyType::Currency: return v.isNumber();
+    case KeyType::Date: return v.type() == Value::Type::Date;
+    case KeyType::DateTime: return v.type() == Value::Type::DateTime;
+    case KeyType::Logical: return v.type() == Value::Type::Logical;
+    }
+    return false;
+}
+
 CdxSeekKey seekKey(const Value& v, const KeySpec& spec, bool exact)
 {
+    // A value of another type would be encoded as some key of this one and "find" a record.
+    if (!seekable(v, spec.type))
+        throw Error(err::DataTypeMismatch, QStringLiteral("Hledaná hodnota neodpovídá typu klíče indexu."));
     CdxSeekKey k;
     if (spec.type == KeyType::Character && !v.isNull()) {
         const QByteArray text = v.type() == Value::Type::Binary ? v.toBinary() : textBytes(v.toString(), spec);

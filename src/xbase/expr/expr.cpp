@@ -410,7 +410,8 @@ Value arith(char op, const Value& a, const Value& b)
         long long days = amount.truncate(0).toInt64();
         qint64 jd = x.toJulianDay() + days;
         QDate r = QDate::fromJulianDay(jd);
-        if (jd < 1 || !r.isValid() || r.year() > 9999)
+        // Years before 1 (the calendar's year 0 and before) are no dates of a table.
+        if (!r.isValid() || r.year() < 1 || r.year() > 9999)
             throwOverflow();
         return Value::date(r);
     }
@@ -424,7 +425,8 @@ Value arith(char op, const Value& a, const Value& b)
         throwOverflow();
     total += add;
     DateTime r{qint32(total / 86400000LL), qint32(total % 86400000LL)};
-    if (r.julianDay < 1 || QDate::fromJulianDay(r.julianDay).year() > 9999)
+    const int year = QDate::fromJulianDay(r.julianDay).year();
+    if (total < 0 || year < 1 || year > 9999)
         throwOverflow();
     return Value::dateTime(r);
 }

@@ -316,8 +316,33 @@ Value fVal(const Value* a, int, const ExprContext&)
     QString t = s.mid(b, i - b);
     if (t.endsWith(QLatin1Char('.')))
         t.chop(1);
+    // An exponent, as the runtime reads "1e3" and "2.5E-2".
+    int exponent = 0;
+    if (i + 1 < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        const bool negative = s[j] == QLatin1Char('-');
+        if (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+'))
+            ++j;
+        int e = 0;
+        bool any = false;
+        for (; j < s.size() && s[j].unicode() >= '0' && s[j].unicode() <= '9'; ++j, any = true)
+            e = std::min(e * 10 + (s[j].unicode() - '0'), 1000);
+        if (any)
+            exponent = negative ? -e : e;
+    }
     try {
-        return Value(Decimal::parse(t).value_or(Decimal(0)));
+        Decimal d = Decimal::parse(t).value_or(Decimal(0));
+        if (exponent > 38 && d.mantissa() != 0)
+            throwOverflow();
+        for (int k = 0; k < exponent; ++k)
+            d = d * Decimal(10);
+        if (exponent < 0) {
+            const int scale = d.scale() - exponent;
+            d = scale <= Decimal::MaxScale ? Decimal::fromMantissa(d.mantissa(), scale) : Decimal(0);
+            if (d.scale() > 18)
+                d = d.withScale(18);
+        }
+        return Value(d.normalized());
     } catch (const Error&) {
         throwOverflow();
     }
