@@ -1,13 +1,15 @@
 // A second user for the locking tests: opens a table in a data session of its own and obeys one
 // command per line on stdin, answering one line on stdout ("OK [value]" or "ERR <number>").
-//   rlock N | unlock N | flock | unlockall | append TEXT | count | read N FIELD | write N FIELD TEXT | quit
+//   rlock N | unlock N | flock | unlockall | append TEXT | count | read N FIELD | write N FIELD TEXT |
+//   sleep MS | quit
+#include "xbase/error.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
-#include "xbase/error.h"
 #include "xbase/session/table.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 
 #include <iostream>
 #include <string>
@@ -54,6 +56,9 @@ int main(int argc, char** argv)
                 xb::Row r = t.newRow();
                 r.values[0] = xb::Value(parts.mid(1).join(QLatin1Char(' ')));
                 std::cout << "OK " << t.append(r) << std::endl;
+            } else if (cmd == QLatin1String("sleep")) {
+                QThread::msleep(parts.value(1).toULong());
+                std::cout << "OK" << std::endl;
             } else if (cmd == QLatin1String("count")) {
                 std::cout << "OK " << t.recordCount() << std::endl;
             } else if (cmd == QLatin1String("read")) {

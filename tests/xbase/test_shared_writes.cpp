@@ -4,6 +4,8 @@
 #include "test_session_util.h"
 
 #include "xbase/dbf/decimal.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <QProcess>
 
@@ -103,6 +105,42 @@ TEST(SharedWrites, AppendsOfAnotherProcessSurviveOpensWalksAndEdits)
     EXPECT_GE(rounds, appends / 8);
     auto t = Table::open(path, OpenMode::Shared);
     EXPECT_EQ(t->recordCount(), 50 + appends);
+    EXPECT_EQ(tagsMismatch(*t), QString());
+}
+
+// An unbuffered replace without a lock of ours writes only the field replaced: the other fields
+// keep what another user wrote while we waited for the record (they used to be written back as
+// this user had read them).
+TEST(SharedWrites, AnUnbufferedReplaceWritesOnlyTheFieldReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = makeFlats(dir, 3);
+    QProcess other;
+    other.start(QStringLiteral(LOCKHELPER), {path, QStringLiteral("5000")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("READY"));
+    auto ask = [&](const QByteArray& command) {
+        other.write(command + '\n');
+        other.waitForReadyRead(10000);
+        return other.readLine().trimmed();
+    };
+    ASSERT_EQ(ask("rlock 2"), QByteArray("OK"));
+    // The other user changes JMENO while we are already waiting for the record to replace CISLO.
+    other.write("sleep 300\nwrite 2 JMENO od jiného\nunlock 2\n");
+    other.waitForBytesWritten(5000);
+    DataSession s;
+    Cursor& c = s.use(path);
+    c.go(2);
+    c.replace(QStringLiteral("CISLO"), Value(Decimal(77)));
+    c.go(3);
+    c.remove();
+    other.write("quit\n");
+    other.waitForFinished(5000);
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(t->read(2).values[0].toString().trimmed(), QStringLiteral("od jiného"));
+    EXPECT_TRUE(t->read(2).values[1] == Value(Decimal(77)));
+    EXPECT_TRUE(t->read(3).deleted);
     EXPECT_EQ(tagsMismatch(*t), QString());
 }
 

@@ -1,12 +1,12 @@
 #include "xbase/session/cursor.h"
 
 #include "xbase/cdx/cdxindex.h"
-#include "xbase/session/cursorexpr.h"
-#include "xbase/session/datasession.h"
+#include "xbase/cdx/indexkey.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/expr/exprcontext.h"
-#include "xbase/cdx/indexkey.h"
+#include "xbase/session/cursorexpr.h"
+#include "xbase/session/datasession.h"
 
 #include <algorithm>
 #include <map>
@@ -712,9 +712,7 @@ void Cursor::replace(int field, const Value& v)
     d->table->dbf().checkValue(field, v);
     const Value stored = d->asStored(field, v);
     if (d->buffering == Buffering::None) {
-        Row r = d->table->read(d->recno);
-        r.values[size_t(field)] = stored;
-        d->table->write(d->recno, r);
+        d->table->writeFields(d->recno, {{field, stored}});
         d->entry.reset();
         return;
     }
@@ -736,10 +734,7 @@ void Cursor::replace(const std::vector<std::pair<QString, Value>>& values)
         resolved.emplace_back(f, d->asStored(f, v));
     }
     if (d->buffering == Buffering::None) {
-        Row r = d->table->read(d->recno);
-        for (const auto& [f, v] : resolved)
-            r.values[size_t(f)] = v;
-        d->table->write(d->recno, r);
+        d->table->writeFields(d->recno, resolved);
         d->entry.reset();
         return;
     }

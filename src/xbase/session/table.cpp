@@ -809,14 +809,38 @@ void Table::write(qint64 recno, const Row& row)
         d->releaseByte(recordByte(recno));
 }
 
-void Table::setDeleted(qint64 recno, bool deleted)
+void Table::writeFields(qint64 recno, const std::vector<std::pair<int, Value>>& values, std::optional<bool> deleted)
 {
-    Row r = read(recno);
-    if (r.deleted == deleted)
-        return;
-    r.deleted = deleted;
-    write(recno, r);
+    d->requireWritable();
+    // The row is read once the record is locked, so the fields not given keep what other users
+    // wrote until then (a row read before the lock would write their edits back as they were).
+    const bool had = holdsRecordLock(recno) || d->txnRecordLocks.count(recno) || d->pending.count(recno);
+    if (!had) {
+        if (recno < 1 || recno > recordCount())
+            throw Error(err::RecordOutOfRange,
+                        QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
+        d->lockRecord(recno);
+    }
+    const bool release = !had && !inTransaction();
+    try {
+        Row r = read(recno);
+        Row changed = r;
+        for (const auto& [field, value] : values)
+            changed.values.at(size_t(field)) = value;
+        if (deleted)
+            changed.deleted = *deleted;
+        if (!values.empty() || changed.deleted != r.deleted)
+            write(recno, changed);
+    } catch (...) {
+        if (release)
+            d->releaseByte(recordByte(recno));
+        throw;
+    }
+    if (release)
+        d->releaseByte(recordByte(recno));
 }
+
+void Table::setDeleted(qint64 recno, bool deleted) { writeFields(recno, {}, deleted); }
 
 void Table::lockRecord(qint64 recno)
 {

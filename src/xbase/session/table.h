@@ -148,6 +148,10 @@ public:
     // 1582/1583 rules, 109/108 locks, and a write failure; nothing is written when one is raised.
     qint64 append(const Row& row); // takes the header lock; returns the new record number
     void write(qint64 recno, const Row& row);
+    // Writes only these fields (and the deletion mark when given) of a stored record: the rest
+    // is read once the record is locked, so other users' edits of other fields stay.
+    void writeFields(qint64 recno, const std::vector<std::pair<int, Value>>& values,
+                     std::optional<bool> deleted = std::nullopt);
     void setDeleted(qint64 recno, bool deleted);
 
     // Record, header and file locks of this open table (this session). lock* throw 109/108 after
