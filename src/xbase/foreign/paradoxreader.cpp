@@ -1,8 +1,8 @@
 // Paradox 3.5 and 4.0 tables (.DB), after the public reverse-engineered description of the
 // format. The header (little-endian): record size at 0x00, header size at 0x02, file type at 0x04
 // (0 keyed, 2 unkeyed data file), block size in KB at 0x05, record count at 0x06, first data
-// block at 0x0E, field count at 0x21, encryption at 0x25, file version at 0x39 (3 and 4 for 3.x,
-// 5 and above 4.x). The field list (type, size: one byte each) starts at 0x58 in 3.x files and at
+// block at 0x0E, field count at 0x21, encryption at 0x25 (0 or FF00FF00 when there is none; from
+// 4.0 on also at 0x5C), file version at 0x39 (3 and 4 for 3.x, 5 to 9 for 4.x; 12 is 7.x). The field list (type, size: one byte each) starts at 0x58 in 3.x files and at
 // 0x78 from 4.0 on; then a table-name pointer and one pointer per field, the table name (79
 // bytes) and the field names, each ended by a NUL. Data blocks are numbered from 1 and lie at
 // header size + (n - 1) * block size; each starts with the next block (uint16), the previous
@@ -110,7 +110,8 @@ SourceTable parseParadox(const QByteArray& data, const ReadOptions& options)
     const int version = d[0x39];
     if ((fileType != 0 && fileType != 2) || version < 3 || version > 9)
         bad(QStringLiteral("není to datový soubor Paradoxu verze 3.5 nebo 4.0"));
-    if (encryption != 0)
+    const quint32 encryption2 = version >= 5 ? qFromLittleEndian<quint32>(d + 0x5C) : 0;
+    if ((encryption != 0 && encryption != 0xFF00FF00u) || encryption2 != 0)
         bad(QStringLiteral("tabulka je chráněna heslem"));
     if (blockSize == 0 || blockSize > 32 * 0x400 || recordSize == 0 || recordSize > blockSize - 6 || fieldCount == 0 ||
         fieldCount > 255 || headerSize < 0x58 || headerSize > size)
