@@ -11,6 +11,8 @@ MORVADEL_PACKAGES=(
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core fonts-liberation2 poppler-utils libxlsxwriter-dev
   libreoffice-writer-nogui libreoffice-calc-nogui
+  libfreexl-dev libwps-dev librevenge-dev
+  python3-xlrd gnumeric pxlib1 locales
 )
 
 # Real package names only: a virtual name never shows as installed and would send every run to

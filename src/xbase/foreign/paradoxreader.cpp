@@ -2,9 +2,9 @@
 // format. The header (little-endian): record size at 0x00, header size at 0x02, file type at 0x04
 // (0 keyed, 2 unkeyed data file), block size in KB at 0x05, record count at 0x06, first data
 // block at 0x0E, field count at 0x21, encryption at 0x25 (0 or FF00FF00 when there is none; from
-// 4.0 on also at 0x5C), file version at 0x39 (3 and 4 for 3.x, 5 to 9 for 4.x; 12 is 7.x). The field list (type, size: one byte each) starts at 0x58 in 3.x files and at
-// 0x78 from 4.0 on; then a table-name pointer and one pointer per field, the table name (79
-// bytes) and the field names, each ended by a NUL. Data blocks are numbered from 1 and lie at
+// 4.0 on also at 0x5C), file version at 0x39 (3 and 4 for 3.x, 5 to 9 for 4.x; 12 is 7.x). The field list (type, size:
+// one byte each) starts at 0x58 in 3.x files and at 0x78 from 4.0 on; then a table-name pointer and one pointer per
+// field, the table name (79 bytes) and the field names, each ended by a NUL. Data blocks are numbered from 1 and lie at
 // header size + (n - 1) * block size; each starts with the next block (uint16), the previous
 // block and the offset of its last record (int16, negative for an empty block).
 // Values are big-endian with the sign bit flipped so that bytes sort as numbers: A text padded
