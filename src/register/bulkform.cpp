@@ -4,6 +4,7 @@
 #include "frame/errormessager.h"
 #include "frame/messages.h"
 #include "frame/workingyear.h"
+#include "selection/tr_.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -48,7 +49,20 @@ bool bulkform::Init()
     rok = frame::WorkingYear::readFrom(config);
     const xb::Value z = config.eof() ? xb::Value() : config.value(QStringLiteral("zaokr"));
     zaokr = z.isNull() ? 0 : int(z.toDecimal().toInt64());
+    // The panel creates S_VYBRANO empty; the form enables its action from its count.
+    if (m_panel) {
+        m_panel->inicializace(session());
+        connect(m_panel, &selection::tr_::selectionChanged, this, [this] { obnovtlacitka(); });
+    }
     return true;
+}
+
+selection::tr_* bulkform::placePanel(selection::PanelKind kind)
+{
+    m_panel = new selection::tr_(kind, this);
+    m_panel->setMinimumSize(420, 220);
+    m_panelArea->addWidget(m_panel, 1);
+    return m_panel;
 }
 
 int bulkform::pocetvybranych() const

@@ -8,6 +8,7 @@
 #include "bulkrun.h"
 
 #include "formbase/beditform.h"
+#include "selection/chosenkeys.h"
 
 #include <QString>
 #include <vector>
@@ -15,6 +16,10 @@
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+
+namespace selection {
+class tr_;
+}
 
 namespace reg {
 
@@ -37,14 +42,17 @@ public:
     virtual bool provest(BulkContext& ctx) = 0;
     bool save() override;
 
-    // Where the selection panel goes.
+    // Where the selection panel goes, and the panel.
     QVBoxLayout* panelArea() const { return m_panelArea; }
+    selection::tr_* panel() const { return m_panel; }
     // Enables what needs a chosen item.
     virtual void obnovtlacitka() = 0;
 
 protected:
     explicit bulkform(const QString& formName);
     bool Init() override;
+    // Places the panel of the task's kind in the panel area (the subclass's constructor).
+    selection::tr_* placePanel(selection::PanelKind kind);
 
     // The task's texts (Yes/No question; the messenger's task name, "" for none).
     virtual QString otazka() const = 0;
@@ -53,6 +61,7 @@ protected:
     virtual void pouspechu();
 
     QVBoxLayout* m_panelArea = nullptr;
+    selection::tr_* m_panel = nullptr;
 };
 
 // One page: the panel, the task's own options, "OK" (enabled while something is chosen), "Storno".

@@ -124,6 +124,7 @@ bool removeFlats(BulkContext& ctx, xb::Cursor& data, const std::vector<BulkRow>&
 hrompres::hrompres()
 {
     setCaption(u("Zkopírování vybraných bytů do jiného roku"));
+    placePanel(selection::PanelKind::Objekty);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(u("Zkopírovat do roku:"), this));
     m_rok = new formbase::b_spinner(this);
@@ -166,7 +167,11 @@ bool hrompres::provest(BulkContext& ctx)
 
 frame::TaskForm* hrompres::create(const QVariantList&) { return formbase::openForm(new hrompres); }
 
-hromdel::hromdel() { setCaption(u("Vymazání vybraných bytů")); }
+hromdel::hromdel()
+{
+    setCaption(u("Vymazání vybraných bytů"));
+    placePanel(selection::PanelKind::Objekty);
+}
 
 QString hromdel::otazka() const { return u("Skutečně vymazat vybrané byty z evidence (pouze aktuální rok) ?"); }
 

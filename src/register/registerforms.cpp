@@ -3,6 +3,9 @@
 #include "editmmr.h"
 #include "frmdata_det.h"
 #include "frmdata_nav.h"
+#include "hromakce.h"
+#include "mmrobj.h"
+#include "setdatum.h"
 #include "setyear.h"
 
 #include "frame/application.h"
@@ -15,6 +18,10 @@ namespace reg {
 void registerForms(frame::Application& app)
 {
     frame::FormRegistry::add(QStringLiteral("SetYear"), &setyear::create);
+    frame::FormRegistry::add(QStringLiteral("MMROBJ"), &mmrobj::create);
+    frame::FormRegistry::add(QStringLiteral("HromPres"), &hrompres::create);
+    frame::FormRegistry::add(QStringLiteral("HromDel"), &hromdel::create);
+    frame::FormRegistry::add(QStringLiteral("SetDatum"), &setdatum::create);
     frame::FormRegistry::add(QStringLiteral("data_nav"), &frmData_Nav::create);
     formbase::DetailRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
     frame::FormRegistry::add(QStringLiteral("EditMMR"), &editmmr::create);
@@ -36,6 +43,22 @@ void registerForms(frame::Application& app)
             frame::DoInternalForm(QStringLiteral("SetYear"));
             return false;
         });
+        // The bulk tasks are modal forms.
+        const std::pair<frame::MenuBar, std::pair<const char*, QVariantList>> bulk[] = {
+            {frame::MenuBar::ZarazeniDomu, {"MMROBJ", {}}},
+            {frame::MenuBar::HromPres, {"HromPres", {}}},
+            {frame::MenuBar::HromDel, {"HromDel", {}}},
+            {frame::MenuBar::DatumOdeslani, {"SetDatum", {false}}},
+            {frame::MenuBar::DatumDoruceni, {"SetDatum", {true}}},
+        };
+        for (const auto& [bar, form] : bulk) {
+            const QString module = QString::fromLatin1(form.first);
+            const QVariantList args = form.second;
+            menu->setTarget(bar, [module, args] {
+                frame::DoInternalForm(module, args);
+                return false;
+            });
+        }
     }
 }
 

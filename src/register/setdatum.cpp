@@ -88,6 +88,7 @@ setdatum::setdatum(bool doruceni_) : doruceni(doruceni_), datum(QDate::currentDa
 {
     setCaption(u("Hromadné pořízení data ") + druh(doruceni));
     panelArea()->addWidget(new QLabel(u("Vybrané subjekty"), this));
+    placePanel(selection::PanelKind::Subjekty);
 
     m_grid = new formbase::b_grid(this);
     m_grid->setObjectName(QStringLiteral("grdDatum"));

@@ -3,7 +3,10 @@
 // both addressees of a flat, an emptied date clearing the stored one, "Jen nevyplněné" with the
 // set-all, and the address order of lines without a flat number.
 #include "register/hromakce.h"
+#include "register/mmrassign.h"
+#include "register/mmrobj.h"
 #include "register/setdatum.h"
+#include "selection/tr_.h"
 
 #include "../formbase/formtest.h"
 #include "bulkfixture.h"
@@ -12,6 +15,7 @@
 #include "frame/messages.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -194,6 +198,71 @@ TEST(AddressOrder, ALineWithoutAFlatNumberSortsByItsHouse)
         order << c.value(QStringLiteral("adresa")).toString().trimmed();
     EXPECT_EQ(order, (QStringList{u("(Byt: 9  ): Bílá 3, Brno"), u("(Byt: 1  ): Nová 1, Brno"),
                                   u("(Byt: 2  ): Nová 1, Brno"), u("Zelená 1, Brno")}));
+}
+
+TEST_F(BulkForms, AssigningAHouseThroughItsPanelAndTheMmrChoice)
+{
+    flattest::setMmr(set->data, 2008, 2, "60.00", "50.00");
+    set->add({{QStringLiteral("idc"), text("C000000003")},
+              {QStringLiteral("rok"), xb::Value(xb::Decimal(2008))},
+              {QStringLiteral("ab_ulice"), text("Nová Ves")},
+              {QStringLiteral("ab_cp"), text("1")},
+              {QStringLiteral("ab_obec"), text("Brno")},
+              {QStringLiteral("mesnajem"), flattest::dec("3000.00")},
+              {QStringLiteral("podlplocha"), flattest::dec("50.00")}});
+    set->add({{QStringLiteral("idc"), text("D000000004")},
+              {QStringLiteral("rok"), xb::Value(xb::Decimal(2008))},
+              {QStringLiteral("ab_ulice"), text("Nová")},
+              {QStringLiteral("ab_cp"), text("1")},
+              {QStringLiteral("ab_obec"), text("Brno")},
+              {QStringLiteral("mesnajem"), flattest::dec("3000.00")},
+              {QStringLiteral("podlplocha"), flattest::dec("50.00")}});
+    QPointer<reg::mmrobj> f = formbase::openForm(new reg::mmrobj);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->okButton()->isEnabled());
+    // The panel's keys, as the selection list hands them back: the house "Nová 1, Brno".
+    xb::Cursor& keys = f->session().at(QStringLiteral("S_VYBRANO"));
+    keys.append();
+    keys.replace(QStringLiteral("keyfield"), xb::Value(reg::houseKey(u("Nová"), QStringLiteral("1"), {}, u("Brno"))));
+    f->panel()->upravvyber();
+    f->panel()->setCount(int(f->session().at(QStringLiteral("S_VYBRANO")).visibleCount()));
+    EXPECT_EQ(f->panel()->count(), 1);
+    EXPECT_FALSE(f->okButton()->isEnabled()) << "no area taken yet";
+
+    QComboBox* kraj = f->choice()->regionList();
+    kraj->setFocus();
+    QTest::keyClick(kraj, Qt::Key_Down);
+    QComboBox* area = f->choice()->areaList();
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_Down);
+    ASSERT_TRUE(f->choice()->values().taken());
+    EXPECT_EQ(f->cnBox()->text(), QStringLiteral("60.00"));
+    EXPECT_TRUE(f->okButton()->isEnabled());
+
+    ScriptedResponder r({Answer::Yes});
+    QTest::mouseClick(f->okButton(), Qt::LeftButton);
+    EXPECT_EQ(r.boxes().at(0).text, u("Skutečně nastavit hodnoty dle údajů Ministerstva pro místní rozvoj ?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!f || !f->isVisible());
+    for (const char* idc : {"A000000001", "D000000004"}) {
+        const auto row = set->rows(QString::fromLatin1(idc)).at(0);
+        EXPECT_EQ(row.at(QStringLiteral("vazbammr")).toString().trimmed(), QStringLiteral("2")) << idc;
+        EXPECT_EQ(row.at(QStringLiteral("cn")).toDecimal(), flattest::dec("60.00").toDecimal()) << idc;
+    }
+    EXPECT_TRUE(
+        set->rows(QStringLiteral("C000000003")).at(0).at(QStringLiteral("vazbammr")).toString().trimmed().isEmpty());
+    EXPECT_GT(set->rows(QStringLiteral("D000000004")).at(0).at(QStringLiteral("nnajem")).toDecimal(), xb::Decimal(0));
+}
+
+TEST_F(BulkForms, WithoutTheYearsMmrTableTheAssignmentDoesNotOpen)
+{
+    QFile::remove(set->data + QStringLiteral("MMR2008.DBF"));
+    ScriptedResponder r;
+    EXPECT_EQ(formbase::openForm(new reg::mmrobj), nullptr);
+    ASSERT_EQ(r.boxes().size(), 1);
+    EXPECT_EQ(r.boxes()[0].text, u("Soubor: ") + set->data + u("MMR2008.DBF nebyl nalezen!"));
+    EXPECT_EQ(r.boxes()[0].title, u("Chyba"));
+    EXPECT_EQ(r.beeps(), 1);
 }
 
 } // namespace
