@@ -214,6 +214,9 @@ TEST_F(ConfigTest, ANewDataFolderIsForTheNextStartAndStornoStillReportsIt)
         EXPECT_EQ(f->folders()->topLevelItem(0)->text(1), other);
         QTest::mouseClick(f->applyButton(), Qt::LeftButton);
         EXPECT_TRUE(f->isVisible());
+        // The close box a window manager may show anyway closes nothing.
+        EXPECT_FALSE(f->close());
+        EXPECT_TRUE(f->isVisible());
         QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
     });
     EXPECT_EQ(changed, QVariant(true));

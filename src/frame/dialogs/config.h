@@ -69,6 +69,8 @@ protected:
     bool Init() override;
     void Destroy() override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The close box is disabled: a window manager that shows one anyway closes nothing.
+    bool QueryUnload() override { return false; }
 
 private:
     void storeRounding();
@@ -108,6 +110,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool QueryUnload() override { return false; }
 
 private:
     QString m_original;
