@@ -3,6 +3,7 @@
 #include "editmmr.h"
 #include "frmdata_det.h"
 #include "frmdata_nav.h"
+#include "frmsenamnaj.h"
 #include "hromakce.h"
 #include "mmrobj.h"
 #include "setdatum.h"
@@ -25,6 +26,7 @@ void registerForms(frame::Application& app)
     frame::FormRegistry::add(QStringLiteral("data_nav"), &frmData_Nav::create);
     formbase::DetailRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
     frame::FormRegistry::add(QStringLiteral("EditMMR"), &editmmr::create);
+    frame::FormRegistry::add(QStringLiteral("_oas"), &frmSenamNaj::create);
     if (auto* menu = app.mainMenu()) {
         // Task 1 of ULOHY is the flat list.
         menu->setTarget(frame::MenuBar::PrehledBytu, [] {
@@ -37,6 +39,10 @@ void registerForms(frame::Application& app)
         });
         menu->setTarget(frame::MenuBar::VytvoreniCdx, [&app] {
             frame::Obnovit_CDX(app);
+            return false;
+        });
+        menu->setTarget(frame::MenuBar::Oznameni, [] {
+            frame::DoInternalForm(QStringLiteral("_oas"), {QStringLiteral("_oznam")});
             return false;
         });
         menu->setTarget(frame::MenuBar::NastaveniRoku, [] {

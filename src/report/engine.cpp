@@ -266,11 +266,15 @@ struct Engine::Impl
     }
 
     // The band's items laid at the top `top`; returns the band's height (grown by stretching).
+    // A stretched text pushes down the items that start below it and share its columns, so a
+    // long text never runs into what follows it.
     double layBand(const CompiledBand& cb, double top, std::vector<PageItem>* out)
     {
         const double left = layout.paper.left;
-        double bottom = cb.band->height;
-        for (const CompiledItem& ci : cb.items) {
+        const size_t first = out->size();
+        std::vector<double> growth(cb.items.size(), 0.0);
+        for (size_t k = 0; k < cb.items.size(); ++k) {
+            const CompiledItem& ci = cb.items[k];
             const Item& it = *ci.item;
             PageItem pi;
             pi.rect = QRectF(left + it.x, top + it.y, it.width, it.height);
@@ -291,17 +295,43 @@ struct Engine::Impl
                 pi.lineHeight = lineHeight(pi.font);
                 const QString text = itemText(ci);
                 pi.lines = it.stretch ? wrap(text, pi.font, it.width) : text.split(QLatin1Char('\n'));
-                if (it.stretch) {
-                    const double need = pi.lines.size() * pi.lineHeight;
-                    if (need > it.height)
-                        bottom = std::max(bottom, it.y + need + (cb.band->height - it.y - it.height));
-                }
+                if (it.stretch)
+                    growth[k] = std::max(0.0, pi.lines.size() * pi.lineHeight - it.height);
                 break;
             }
             }
             out->push_back(std::move(pi));
         }
-        return bottom;
+        double bottom = cb.band->height;
+        if (!cb.hasStretch)
+            return bottom;
+        // Top to bottom, each item goes down as far as the lowest item above it in its columns
+        // went down and grew, so a push carries on through everything below.
+        std::vector<size_t> order(cb.items.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return cb.items[a].item->y < cb.items[b].item->y; });
+        std::vector<double> shift(cb.items.size(), 0.0);
+        for (size_t oj = 0; oj < order.size(); ++oj) {
+            const size_t j = order[oj];
+            const Item& o = *cb.items[j].item;
+            for (size_t ok = 0; ok < oj; ++ok) {
+                const size_t k = order[ok];
+                const Item& s = *cb.items[k].item;
+                const bool below = o.y >= s.y + s.height - 1e-6;
+                const bool sameColumns = o.x < s.x + s.width && o.x + o.width > s.x;
+                if (below && sameColumns)
+                    shift[j] = std::max(shift[j], shift[k] + growth[k]);
+            }
+        }
+        for (size_t k = 0; k < cb.items.size(); ++k) {
+            PageItem& pi = (*out)[first + k];
+            pi.rect.translate(0, shift[k]);
+            const Item& it = *cb.items[k].item;
+            bottom = std::max(bottom, it.y + shift[k] + it.height + growth[k] + (cb.band->height - it.y - it.height));
+        }
+        return std::max(bottom, cb.band->height);
     }
 
     void startPage()

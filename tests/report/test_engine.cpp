@@ -216,3 +216,31 @@ TEST(Engine, WrapBreaksLongWordsAndKeepsEveryLetter)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Engine, AStretchedTextPushesWhatFollowsInItsColumns)
+{
+    ensureApp();
+    xb::DataSession s;
+    xb::Cursor& c = makeCursor(s, {{"Brno", "A", 100}});
+    report::PropertyMap props;
+    props.set(QStringLiteral("dlouhy"), xb::Value(u("slovo ").repeated(60).trimmed()));
+    const report::Layout l = layout(R"J({
+      "paper": {"width": 210, "height": 297, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+      "bands": [{"type": "detail", "height": 40, "items": [
+        {"type": "field", "x": 0, "y": 0, "width": 60, "height": 5, "expression": "thisform.dlouhy", "stretch": true},
+        {"type": "text", "x": 0, "y": 10, "width": 50, "height": 5, "text": "pod"},
+        {"type": "text", "x": 100, "y": 10, "width": 50, "height": 5, "text": "vedle"},
+        {"type": "text", "x": 20, "y": 20, "width": 50, "height": 5, "text": "dole"}]}]})J");
+    const auto pages = report::renderPages(l, c, &props);
+    ASSERT_EQ(pages.size(), 1u);
+    const PageItem& text = pages[0].items[0];
+    const double grew = text.lines.size() * text.lineHeight - 5;
+    ASSERT_GT(grew, 10);
+    EXPECT_NEAR(find(pages[0], u("pod"))->rect.top(), 20 + grew, 1e-6);
+    EXPECT_DOUBLE_EQ(find(pages[0], u("vedle"))->rect.top(), 20);
+    EXPECT_NEAR(find(pages[0], u("dole"))->rect.top(), 30 + grew, 1e-6);
+}
+
+} // namespace
