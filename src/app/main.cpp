@@ -8,6 +8,7 @@
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
 #include "register/registerforms.h"
+#include "interchange/frmimport.h"
 #include "selection/cntrok.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
         formbase::registerPrintForms();
         framedialogs::registerDialogs(application);
         reg::registerForms(application);
+        interchange::registerForms(application);
         application.Do();
         restart = application.reload;
     }

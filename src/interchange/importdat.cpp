@@ -1,0 +1,88 @@
+#include "interchange/importdat.h"
+
+#include "xbase/error.h"
+#include "xbase/foreign/importlayout.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/transaction.h"
+
+namespace interchange {
+
+using namespace xb;
+using namespace xb::foreign;
+
+ImportResult importFlats(DataSession& session, const QString& path, const ReadOptions& options, int year,
+                         const ImportLog& log)
+{
+    ReadOptions o = options;
+    o.sdfWidths = importSdfWidths();
+    // Emptied first, so that a failed read leaves no rows of an earlier run.
+    session.createCursor(QStringLiteral("IMPORT"), importCursorColumns());
+    const SourceTable source = readForeign(path, o);
+
+    ImportResult result;
+    result.read = int(source.rows.size());
+    if (result.read == 0)
+        return result;
+    Cursor& cursor = session.at(QStringLiteral("IMPORT"));
+    Cursor& data = session.at(QStringLiteral("DATA"));
+    const auto& columns = importColumns();
+    std::vector<int> dataField;
+    for (const ImportColumn& c : columns)
+        dataField.push_back(data.requireField(c.name));
+    const int rokField = data.requireField(QStringLiteral("rok"));
+    const int plochyField = data.fieldIndex(QStringLiteral("plochy"));
+
+    Transaction& tx = session.transaction();
+    tx.begin();
+    try {
+        result.loaded = result.read;
+        for (size_t r = 0; r < source.rows.size(); ++r) {
+            const int number = int(r + 1);
+            const ImportedRow row = importRow(source, r, number);
+            for (const QString& w : row.warnings)
+                log(w, QStringLiteral("2"));
+            if (!row.failure.isEmpty()) {
+                log(row.failure, QStringLiteral("2"));
+                --result.loaded;
+                continue;
+            }
+            Row keep;
+            keep.values = row.values;
+            cursor.appendRow(keep);
+            if (importRowEmpty(row.values)) {
+                log(QStringLiteral("Záznam číslo: %1 je zřejmě prázdný!").arg(number), QStringLiteral("2"));
+                --result.loaded;
+                continue;
+            }
+            if (importRowIncomplete(row.values))
+                log(QStringLiteral("Záznam číslo: %1 neobsahuje všechny doporučené údaje!").arg(number),
+                    QStringLiteral("2"));
+            data.append(); // idc from the container's default, newidcx()
+            for (size_t i = 0; i < columns.size(); ++i)
+                data.replace(dataField[i], row.values[i]);
+            data.replace(rokField, Value(Decimal(year)));
+            if (plochyField >= 0)
+                data.replace(plochyField, Value::logical(false));
+        }
+        tx.end();
+    } catch (...) {
+        if (tx.level() > 0)
+            tx.rollbackAll();
+        throw;
+    }
+    return result;
+}
+
+QString loadedMessage(const ImportResult& result)
+{
+    return QStringLiteral("Počet načtených zpráv: %1 z %2").arg(result.loaded).arg(result.read);
+}
+
+QString noDataMessage() { return QStringLiteral("Importovaný soubor zřejmě neobsahuje platná data."); }
+
+QString notReadableMessage(const QString& caption)
+{
+    return QStringLiteral("%1: formát souboru není veřejně popsán, program jej neumí načíst.").arg(caption);
+}
+
+} // namespace interchange
