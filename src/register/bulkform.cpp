@@ -6,6 +6,7 @@
 #include "frame/workingyear.h"
 #include "selection/tr_.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -49,6 +50,9 @@ bool bulkform::Init()
     rok = frame::WorkingYear::readFrom(config);
     const xb::Value z = config.eof() ? xb::Value() : config.value(QStringLiteral("zaokr"));
     zaokr = z.isNull() ? 0 : int(z.toDecimal().toInt64());
+    // A window manager cuts a title wider than the window: leave room for it beside the frame's
+    // buttons.
+    setMinimumWidth(QFontMetrics(font()).horizontalAdvance(caption()) + 160);
     // The panel creates S_VYBRANO empty; the form enables its action from its count.
     if (m_panel) {
         m_panel->inicializace(session());

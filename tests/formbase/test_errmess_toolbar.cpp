@@ -123,6 +123,8 @@ TEST_F(Messenger, ButtonsWindowsAndClosingAList)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(screen->list()->item(i)->icon().isNull());
     EXPECT_FALSE(screen->clipboardButton()->isEnabled()) << "buttons wait for the task's end";
+    screen->close();
+    EXPECT_TRUE(mess().view()->isScreenOpen(a)) << "a window manager's close box does nothing while the task runs";
 
     ASSERT_NE(windows()->button(a), nullptr);
     EXPECT_EQ(windows()->button(a)->text(), QStringLiteral("01"));
@@ -144,6 +146,13 @@ TEST_F(Messenger, ButtonsWindowsAndClosingAList)
     EXPECT_EQ(QApplication::clipboard()->text(),
               u("Zpráva s kódem 1\nZpráva s kódem 2\nZpráva s kódem 3\nZpráva s kódem 4\n"));
     EXPECT_EQ(responder.shown().last().text, u("Seznam chyb byl uložen do schránky."));
+
+    // A window manager's close box acts as "Zavřít" now.
+    screen->close();
+    EXPECT_FALSE(mess().view()->isScreenOpen(a));
+    windows()->button(a)->zobrazit();
+    screen = windows()->screen(a);
+    ASSERT_NE(screen, nullptr);
 
     // "Zavřít" closes the window only; the button shows it again.
     QTest::mouseClick(screen->closeButton(), Qt::LeftButton);

@@ -10,6 +10,7 @@
 
 #include "../formbase/formtest.h"
 #include "bulkfixture.h"
+#include "formbase/controls/basecontrols.h"
 #include "formbase/grid/b_grid.h"
 #include "frame/errormessager.h"
 #include "frame/messages.h"
@@ -263,6 +264,35 @@ TEST_F(BulkForms, WithoutTheYearsMmrTableTheAssignmentDoesNotOpen)
     EXPECT_EQ(r.boxes()[0].text, u("Soubor: ") + set->data + u("MMR2008.DBF nebyl nalezen!"));
     EXPECT_EQ(r.boxes()[0].title, u("Chyba"));
     EXPECT_EQ(r.beeps(), 1);
+}
+
+TEST_F(BulkForms, TheCopyOffersOnlyLaterYearsAndRefusesAfterTheLast)
+{
+    struct Case
+    {
+        int rok;
+        bool opens;
+        int from;
+    };
+    for (const Case& c : {Case{2008, true, 2009}, Case{2009, true, 2010}, Case{2010, false, 0}}) {
+        SCOPED_TRACE(c.rok);
+        flattest::setConfig(set->data, c.rok);
+        ScriptedResponder r;
+        QPointer<reg::hrompres> f = formbase::openForm(new reg::hrompres);
+        EXPECT_EQ(bool(f), c.opens);
+        if (!f) {
+            ASSERT_EQ(r.boxes().size(), 1);
+            EXPECT_EQ(r.boxes()[0].text, u("Rok 2010 je poslední, byty nelze zkopírovat do pozdějšího roku."));
+            EXPECT_EQ(r.boxes()[0].icon, frame::Icon::Information);
+            continue;
+        }
+        EXPECT_EQ(f->rokSpinner()->value(), c.from);
+        EXPECT_EQ(f->rokSpinner()->minimum(), c.from);
+        EXPECT_EQ(f->rokSpinner()->maximum(), 2010);
+        EXPECT_FALSE(f->plochyBox()->isChecked());
+        f->zrusitform();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

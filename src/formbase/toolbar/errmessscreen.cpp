@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -70,7 +71,8 @@ QIcon ErrMessScreen::picture(QChar code)
     default: break;
     }
     if (frame::oApp) {
-        const QString path = frame::oApp->settings.program.capplicationpath + QStringLiteral("bmp/") + QString::fromLatin1(file);
+        const QString path =
+            frame::oApp->settings.program.capplicationpath + QStringLiteral("bmp/") + QString::fromLatin1(file);
         if (QFileInfo(path).isFile())
             return QIcon(path);
     }
@@ -166,6 +168,13 @@ void ErrMessScreen::zavrit()
 {
     if (frame::oApp)
         frame::oApp->oErrMess().releaseerrscreen(m_handle);
+}
+
+void ErrMessScreen::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (m_close->isEnabled())
+        zavrit();
 }
 
 void ErrMessScreen::keyPressEvent(QKeyEvent* event)

@@ -38,6 +38,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A window manager may draw a close box all the same: it acts as "Zavřít" once the task has
+    // ended and does nothing before.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void tisk();
