@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QProcess>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
@@ -49,6 +50,9 @@ int main(int argc, char* argv[])
             break;
         }
     }
+    // Without a window manager nobody maximises: the window takes the screen itself.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.setWindowState(Qt::WindowMaximized);
     bool restart = false;
     {

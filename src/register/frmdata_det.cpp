@@ -2,6 +2,7 @@
 
 #include "formbase/bnavigationform.h"
 #include "formbase/controls/basecontrols.h"
+#include "formbase/layout/flowlayout.h"
 #include "frame/application.h"
 #include "frame/datafolder.h"
 #include "frame/messages.h"
@@ -181,7 +182,6 @@ void frmDetail_Det::build()
     m_scroller->setWidgetResizable(true);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("ctnTelo"));
-    body->setMinimumSize(kBodyWidth, kBodyHeight);
     m_scroller->setWidget(body);
     placeBody();
     auto* column = new QVBoxLayout(body);
@@ -200,33 +200,36 @@ void frmDetail_Det::build()
         return t;
     };
     auto label = [&](const QString& caption) { return new b_label(caption, body); };
+    // A row of label and field pairs that wraps where the window is narrower than the row.
     auto row = [&] {
-        auto* h = new QHBoxLayout;
+        auto* f = new FlowLayout(nullptr, 12);
+        column->addLayout(f);
+        return f;
+    };
+    auto pair = [&](FlowLayout* f, QWidget* caption, QWidget* field) {
+        auto* w = new QWidget(body);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
-        column->addLayout(h);
-        return h;
+        if (caption)
+            h->addWidget(caption);
+        h->addWidget(field);
+        f->addWidget(w);
+        return w;
     };
 
     // The flat and its house.
     {
-        auto* h = row();
-        h->addWidget(label(u("Ulice")));
-        h->addWidget(text("ab_ulice", 25, textUpTo(25, nullptr)));
-        h->addWidget(label(u("č.p.")));
-        h->addWidget(text("ab_cp", 8, textUpTo(8, nullptr)));
-        h->addWidget(label(u("č.o.")));
-        h->addWidget(text("ab_co", 5, textUpTo(5, nullptr)));
-        h->addWidget(label(u("Obec")));
-        h->addWidget(text("ab_obec", 20, textUpTo(20, nullptr)));
-        h->addStretch();
+        auto* f = row();
+        pair(f, label(u("Ulice")), text("ab_ulice", 25, textUpTo(25, nullptr)));
+        pair(f, label(u("č.p.")), text("ab_cp", 8, textUpTo(8, nullptr)));
+        pair(f, label(u("č.o.")), text("ab_co", 5, textUpTo(5, nullptr)));
+        pair(f, label(u("Obec")), text("ab_obec", 20, textUpTo(20, nullptr)));
     }
     {
-        auto* h = row();
-        h->addWidget(label(u("č.b.")));
-        h->addWidget(text("cb", 3, textUpTo(3, nullptr)));
-        h->addWidget(label(u("Podlaží")));
-        h->addWidget(text("podlazi", 2, numberMask(2, 0, nullptr)));
-        h->addWidget(label(u("Typ objektu")));
+        auto* f = row();
+        pair(f, label(u("č.b.")), text("cb", 3, textUpTo(3, nullptr)));
+        pair(f, label(u("Podlaží")), text("podlazi", 2, numberMask(2, 0, nullptr)));
         m_typ = new TypeCombo([this] { fillTypes(); }, body);
         m_typ->setObjectName(QStringLiteral("cboTyp_objekt"));
         m_typ->setEditable(true);
@@ -240,53 +243,40 @@ void frmDetail_Det::build()
             formbase::runGuarded(*m_typ, QStringLiteral("b_combobox.interactivechange"), __LINE__,
                                  [&] { mainCursor().replace(QStringLiteral("typ_objekt"), xb::Value(t)); });
         });
-        h->addWidget(m_typ);
-        h->addWidget(label(u("Kat.")));
+        pair(f, label(u("Typ objektu")), m_typ);
         auto* kat = new b_combobox(body);
         kat->setObjectName(QStringLiteral("cboKat"));
         kat->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
         kat->setControlSource(QStringLiteral("data.kat"));
         kat->setFixedWidth(charWidth(kat, 2) + 24);
-        h->addWidget(kat);
+        pair(f, label(u("Kat.")), kat);
         auto* kval = new b_checkbox(u("Byt s nižší kvalitou"), body);
         kval->setObjectName(QStringLiteral("chkBytnizkval"));
         kval->setControlSource(QStringLiteral("data.bytnizkval"));
         connect(kval, &QCheckBox::clicked, this, slot([this] { prepocti_kvalitu(); }));
-        h->addSpacing(8);
-        h->addWidget(kval);
-        h->addStretch();
+        pair(f, nullptr, kval);
     }
     {
-        auto* h = row();
-        h->addWidget(label(u("Externí identifikátor")));
-        h->addWidget(text("otherkey", 20, textUpTo(20, nullptr)));
-        h->addSpacing(8);
-        h->addWidget(label(u("KO")));
-        h->addWidget(text("ko", 2, nullptr, true));
-        h->addWidget(label(u("KC")));
-        h->addWidget(text("kc", 2, nullptr, true));
-        h->addWidget(label(u("CP")));
-        h->addWidget(text("cp", 5, textUpTo(5, nullptr)));
-        h->addWidget(label(u("CB")));
+        auto* f = row();
+        pair(f, label(u("Externí identifikátor")), text("otherkey", 20, textUpTo(20, nullptr)));
+        pair(f, label(u("KO")), text("ko", 2, nullptr, true));
+        pair(f, label(u("KC")), text("kc", 2, nullptr, true));
+        pair(f, label(u("CP")), text("cp", 5, textUpTo(5, nullptr)));
         auto* cb2 = text("cb", 3, nullptr, true);
         cb2->setObjectName(QStringLiteral("txtcb2"));
-        h->addWidget(cb2);
-        h->addWidget(label(u("CX")));
+        pair(f, label(u("CB")), cb2);
         // A text field of digits: no sign, no blanks.
-        h->addWidget(
-            text("cx", 2, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,2}$")), nullptr)));
-        h->addStretch();
+        pair(f, label(u("CX")),
+             text("cx", 2, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,2}$")), nullptr)));
     }
     {
-        auto* h = row();
+        auto* f = row();
         auto* l = label(u("Datum nastěhování nájemce"));
-        h->addWidget(l);
         auto* d = text("datnasteh", 10);
         const QString tip = u("Informativní údaj o datu nastěhování");
         d->setToolTip(tip);
         l->setToolTip(tip);
-        h->addWidget(d);
-        h->addStretch();
+        pair(f, l, d);
     }
 
     pgfDetail = new b_pageframe(body);
@@ -299,7 +289,11 @@ void frmDetail_Det::build()
     // Page 1: the two addressees.
     {
         QWidget* page = pgfDetail->page(0);
-        auto* h = new QHBoxLayout(page);
+        auto* pageLayout = new QVBoxLayout(page);
+        // Side by side where the page is wide enough, else the second under the first.
+        auto* h = new ReflowBox(page);
+        h->setObjectName(QStringLiteral("ctnPrijemci"));
+        pageLayout->addWidget(h);
         for (int p = 1; p <= 2; ++p) {
             auto* box = new QGroupBox(u("Příjemce %1").arg(p), page);
             box->setObjectName(QStringLiteral("grpPrijemce%1").arg(p));
@@ -368,6 +362,7 @@ void frmDetail_Det::build()
             g->setRowStretch(r + 1, 1);
             h->addWidget(box);
         }
+        pageLayout->addStretch(1);
     }
 
     // Page 2: the rent and the increase.

@@ -71,8 +71,6 @@ private:
     // The fields' designed area, the column of the buttons, and the least window.
     static constexpr int kDesignedWidth = 940;
     static constexpr int kDesignedHeight = 580;
-    static constexpr int kBodyWidth = 816;
-    static constexpr int kBodyHeight = 564;
     static constexpr int kButtonsWidth = 108;
     static constexpr int kMinWidth = 400;
     static constexpr int kMinHeight = 240;

@@ -16,7 +16,9 @@
 #include "xbase/session/cursor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -622,7 +624,30 @@ TEST_F(FlatForms, SmallMainWindowKeepsTheButtonsInReach)
             r.intersects(QRect(fields->mapTo(program.window->mdiArea()->viewport(), QPoint(0, 0)), fields->size())))
             << b->objectName().toStdString();
     }
-    EXPECT_GE(d->pgfDetail->width(), 800);
+    // The fields reflow into the width there is: nothing scrolls sideways, and on every page each
+    // label and check box shows its whole text inside the fields' area.
+    QWidget* body = fields->widget();
+    EXPECT_LE(body->width(), fields->viewport()->width());
+    for (int page = 0; page < d->pageCount(); ++page) {
+        d->pgfDetail->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        for (QWidget* w : body->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(body) || !(qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)))
+                continue;
+            const QString what =
+                QString::number(page) + QStringLiteral(": ") +
+                (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QCheckBox*>(w)->text());
+            EXPECT_GE(w->width(), w->sizeHint().width()) << what.toStdString();
+            const QRect inBody(w->mapTo(body, QPoint(0, 0)), w->size());
+            EXPECT_LE(inBody.right(), body->width()) << what.toStdString();
+        }
+    }
+    // The second addressee goes under the first.
+    auto* first = d->findChild<QWidget*>(QStringLiteral("grpPrijemce1"));
+    auto* second = d->findChild<QWidget*>(QStringLiteral("grpPrijemce2"));
+    d->pgfDetail->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_GE(second->mapTo(body, QPoint(0, 0)).y(), first->mapTo(body, QPoint(0, first->height())).y());
     ScriptedResponder r;
     d->cmdZpet->click();
     settle();
