@@ -414,6 +414,7 @@ TEST_F(PrintDialog, DesignerSavesAMovedItemThatTheNextPreviewShows)
         formbase::LayoutDesigner d(layoutPath, f.get());
         d.show();
         ASSERT_EQ(d.items().size(), 1);
+        EXPECT_FALSE(d.isModified());
         formbase::DesignItem* item = d.items().first();
         // Drag the field 20 mm right and 4 mm down with the mouse.
         QWidget* vp = d.view()->viewport();

@@ -89,9 +89,14 @@ void DesignItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
         const int align = item.align == report::Item::Align::Right    ? Qt::AlignRight
                           : item.align == report::Item::Align::Center ? Qt::AlignHCenter
                                                                       : Qt::AlignLeft;
-        const QString shown =
-            item.type == report::Item::Type::Text ? item.text : QLatin1Char('[') + item.expression + QLatin1Char(']');
-        p->drawText(r, align | Qt::AlignTop, shown);
+        if (item.type == report::Item::Type::Text) {
+            p->drawText(r, align | Qt::AlignTop, item.text);
+        } else {
+            // An expression is shown from its start, cut where the box ends.
+            const QString shown = QLatin1Char('[') + item.expression + QLatin1Char(']');
+            p->drawText(r, Qt::AlignLeft | Qt::AlignTop,
+                        p->fontMetrics().elidedText(shown, Qt::ElideRight, int(r.width())));
+        }
         break;
     }
     }
@@ -254,6 +259,11 @@ LayoutDesigner::LayoutDesigner(const QString& path, QWidget* parent) : QDialog(p
         markModified();
     });
     buildCanvas();
+    if (!m_layout.bands.isEmpty()) {
+        const QSignalBlocker b(m_bandHeight);
+        m_band->setCurrentIndex(0);
+        m_bandHeight->setValue(m_layout.bands.first().height);
+    }
     showProperties();
     if (QScreen* s = screen())
         resize(s->availableGeometry().size() * 0.85);
