@@ -99,6 +99,26 @@ TEST_F(Documents, PdfReadsBackWithItsCzechLettersAndAppends)
     EXPECT_EQ(pdfPages(pdf), 2);
 }
 
+TEST_F(Documents, AMissingFontFallsBackWithEveryLetter)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    xb::DataSession s;
+    xb::Cursor& c = makeCursor(s, kRows);
+    report::Layout l = layout(kNotice);
+    l.font.family = u("Písmo Které Neexistuje");
+    for (report::Band& b : l.bands)
+        for (report::Item& it : b.items)
+            it.font.family.clear();
+    report::Engine e(l, c);
+    const QString pdf = path("nahradni.pdf");
+    ASSERT_EQ(report::writeDocument(e, report::FileType::Pdf, pdf, {}), report::WriteResult::Ok);
+    const QString text = runTool("pdftotext", {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                             .normalized(QString::NormalizationForm_KC);
+    for (const char* piece : {"Oznámení o zvýšení nájemného", "Jiří Šťastný", "Žofie Říhová, Ústí nad Labem"})
+        EXPECT_TRUE(text.contains(u(piece))) << piece << "\n" << text.toStdString();
+}
+
 TEST_F(Documents, HtmlRtfAndPostScriptAppend)
 {
     const QString htm = path("tisk.htm");

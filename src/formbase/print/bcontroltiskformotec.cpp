@@ -429,8 +429,9 @@ bool bcontroltiskformotec::standardPreview()
     frame::Application* app = frame::oApp;
     if (app)
         app->jeaktivninahled = true;
+    // Printing from the preview goes through the form's error guard like the buttons.
     PreviewWindow w(
-        std::move(pages.pages), [this] { printToPrinter(); }, this);
+        std::move(pages.pages), [this] { guard([this] { printToPrinter(); }); }, this);
     runPreview(w);
     if (app)
         app->jeaktivninahled = false;
