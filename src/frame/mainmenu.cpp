@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -311,7 +312,12 @@ void MainMenu::editCommand(int command)
         case Redo: e->redo(); break;
         case Cut: e->cut(); break;
         case Copy: e->copy(); break;
-        case Paste: e->paste(); break;
+        case Paste: {
+            // Pasted as the keyboard pastes, so a text box that takes what fits does so here too.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::sendEvent(e, &press);
+            break;
+        }
         case Clear:
             if (e->hasSelectedText())
                 e->del();

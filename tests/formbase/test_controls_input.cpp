@@ -1,20 +1,25 @@
 // What a text box stores from what the user types or pastes: dates (the two-digit year window,
 // impossible dates refused with a message), masks enforced while typing, padded text fields that
 // make room, paste of what fits; and the Czech captions of the real message dialogs.
+#include "formtest.h"
 #include "gridfixture.h"
 
 #include "formbase/baseform.h"
 #include "formbase/controls/basecontrols.h"
 #include "formbase/controls/valuetext.h"
 #include "frame/application.h"
+#include "frame/mainmenu.h"
+#include "frame/mainwindow.h"
 #include "frame/messages.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +241,27 @@ TEST_F(InputTest, PasteTakesWhatFitsAsTypingDoes)
         t->refreshValue();
         EXPECT_EQ(t->text(), shown);
     }
+}
+
+TEST_F(InputTest, EditaceVlozitPastesWhatFitsToo)
+{
+    formtest::Program program(false);
+    Row row;
+    b_textbox* t = row.box("cx", "99");
+    row.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&row.form));
+    t->setFocus();
+    t->selectAll();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), t);
+    QGuiApplication::clipboard()->setText("ab12");
+    QAction* paste = nullptr;
+    for (QAction* a : program.app->mainMenu()->pad(frame::MenuPad::Editace)->actions())
+        if (a->text() == u("&Vložit"))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(t->text(), "12");
 }
 
 // The real dialogs, answered by a timer that reads them as the user sees them.
