@@ -295,4 +295,36 @@ TEST_F(BulkForms, TheCopyOffersOnlyLaterYearsAndRefusesAfterTheLast)
     }
 }
 
+TEST_F(BulkForms, AFlatLockedByAnotherUserRollsTheAssignmentBackWithTheLockMessage)
+{
+    flattest::setMmr(set->data, 2008, 2, "60.00", "50.00");
+    QPointer<reg::mmrobj> f = formbase::openForm(new reg::mmrobj);
+    ASSERT_TRUE(f);
+    f->session().settings().lockRetryMs = 100;
+    f->session().at(QStringLiteral("S_VYBRANO")).append();
+    f->session()
+        .at(QStringLiteral("S_VYBRANO"))
+        .replace(QStringLiteral("keyfield"), xb::Value(reg::houseKey(u("Nová"), QStringLiteral("1"), {}, u("Brno"))));
+    f->panel()->setCount(1);
+    QTest::keyClick(f->choice()->regionList(), Qt::Key_Down);
+    QTest::keyClick(f->choice()->areaList(), Qt::Key_Down);
+    ASSERT_TRUE(f->okButton()->isEnabled());
+
+    auto other = set->session();
+    xb::Cursor& theirs = other->useTable(QStringLiteral("DATA"));
+    ASSERT_TRUE(theirs.seek(xb::Value(QStringLiteral("A000000001")), QStringLiteral("IDC")));
+    theirs.lockRecord();
+    const auto before = set->files();
+
+    ScriptedResponder r({Answer::Yes});
+    EXPECT_FALSE(f->spustit());
+    EXPECT_EQ(r.texts(), (QStringList{u("Skutečně nastavit hodnoty dle údajů Ministerstva pro místní rozvoj ?"),
+                                      u("Se záznamem právě pracuje jiný uživatel v síti.")}));
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->okButton()->isEnabled()) << "the form stays open with its choice";
+    theirs.unlockAll();
+    EXPECT_EQ(set->files(), before);
+    f->zrusitform();
+}
+
 } // namespace
