@@ -1,5 +1,5 @@
-// The frame's own windows built on the forms framework: the settings dialog and the about box,
-// entered in the form registry and put behind their menu bars.
+// The frame's own windows built on the forms framework: the settings dialog, the about box and the
+// database maintenance, entered in the form registry and put behind their menu bars.
 #pragma once
 
 namespace frame {
