@@ -146,8 +146,10 @@ frmvyber_cosp::frmvyber_cosp(PickListDef def, QWidget* parent)
     lstCelky->installEventFilter(this);
     for (size_t i = 0; i < m_def.columns.size(); ++i)
         lstCelky->setColumnWidth(int(i), m_def.columns[i].width);
-    connect(lstCelky->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { guard([&] { setridit(section); }); });
+    connect(lstCelky->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < int(m_def.columns.size()) && m_def.columns[size_t(section)].sort)
+            guard([&] { setridit(section); });
+    });
 
     cmdFiltr->setObjectName(QStringLiteral("cmdFiltr"));
     cmdVybratVse->setObjectName(QStringLiteral("cmdVybratVse"));
@@ -207,6 +209,8 @@ void frmvyber_cosp::setridit(int column, bool first)
     for (int i : order)
         rows.push_back(m_all[size_t(i)]);
     m_model->setRows(std::move(rows));
+    for (size_t i = 0; i < m_def.columns.size(); ++i) // a reset of the model forgets the widths
+        lstCelky->setColumnWidth(int(i), m_def.columns[i].width);
 
     if (!chosen.isEmpty()) {
         QItemSelection sel;

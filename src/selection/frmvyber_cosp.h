@@ -37,6 +37,7 @@ struct PickColumn
     QString header;
     int width = 80;
     SortAs sortAs = SortAs::Text;
+    bool sort = true; // a click on the header sorts by the column
 };
 
 // One row of the list: the key it stands for (masterkey) and the texts of its columns.

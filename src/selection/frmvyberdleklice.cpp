@@ -72,7 +72,7 @@ frmvyberdleklice::frmvyberdleklice(QWidget* parent)
     txtKc->setValidator(digits(2));
     txtCp->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,4}.?")), this));
     const int y = 30;
-    new QLabel(u("Klíč objektu"), this);
+    (new QLabel(u("Klíč objektu"), this))->setGeometry(10, 10, 200, 18);
     int x = 10;
     for (QLineEdit* e : {txtKo, txtKc, txtCp, txtCb}) {
         const int w = e->maxLength() * 12 + 12;

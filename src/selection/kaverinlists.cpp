@@ -58,14 +58,15 @@ PickListDef vybobjek()
     d.caption = u("Výběr objektů");
     d.windowKey = QStringLiteral("VyberCelku");
     d.key = KaverinFlatKey;
-    d.width = 650;
-    d.columns = {{u("Klíč"), 100},
-                 {u("Ulice"), 152},
-                 {u("č.p."), 30},
-                 {u("č.o."), 30},
-                 {u("Typ objektu"), 147},
-                 {u("Kategorie"), 100},
-                 {u("Patro"), 60, SortAs::Number}};
+    d.width = 760;
+    // "Typ objektu" and "Patro" do not sort
+    d.columns = {{u("Klíč"), 125},
+                 {u("Ulice"), 160},
+                 {u("č.p."), 50},
+                 {u("č.o."), 40},
+                 {u("Typ objektu"), 130, SortAs::Text, false},
+                 {u("Kategorie"), 135},
+                 {u("Patro"), 60, SortAs::Number, false}};
     d.rows = [](xb::DataSession& s) -> std::optional<std::vector<PickRow>> {
         if (!openKaverinContainer(s, {QStringLiteral("CELKY"), QStringLiteral("OBJEKTY"), QStringLiteral("UZIVATEL")}))
             return std::nullopt;
@@ -94,8 +95,12 @@ PickListDef vybcelku()
     d.caption = u("Výběr celků");
     d.windowKey = QStringLiteral("VyberCelku");
     d.key = UnitKey;
-    d.width = 520;
-    d.columns = {{u("Klíč"), 80}, {u("Ulice"), 220}, {u("č.p."), 40}, {u("č.o."), 40}, {u("Typ celku"), 100}};
+    d.width = 560;
+    d.columns = {{u("Klíč"), 95},
+                 {u("Ulice"), 200},
+                 {u("č.p."), 50},
+                 {u("č.o."), 45},
+                 {u("Typ celku"), 130, SortAs::Text, false}};
     d.rows = [](xb::DataSession& s) -> std::optional<std::vector<PickRow>> {
         if (!openKaverinContainer(s, {QStringLiteral("CELKY")}))
             return std::nullopt;
@@ -123,13 +128,13 @@ SelectionListDef tv_objs()
     d.caption = u("Vybrané objekty...");
     d.key = KaverinFlatKey;
     d.minimum = QSize(620, 397);
-    SeeColumn klic{u("Klíč"), QStringLiteral("klic"), true, true, false, 100};
+    SeeColumn klic{u("Klíč"), QStringLiteral("klic"), true, true, false, 120};
     klic.orderField = QStringLiteral("keyfield");
     d.columns = {klic,
                  {u("Ulice"), QStringLiteral("ulice"), true, true, false, 140},
                  {u("Č.p."), QStringLiteral("cispopisne"), true, true, false, 50},
                  {u("Č.o."), QStringLiteral("co"), true, true, false, 40},
-                 {u("Kategorie"), QStringLiteral("kat_slovy"), true, false, false, 110},
+                 {u("Kategorie"), QStringLiteral("kat_slovy"), true, false, false, 130},
                  {u("Typ_objektu"), QStringLiteral("typ_objekt"), true, true, false, 110},
                  {u("Podlaží"), QStringLiteral("podlazi"), false, false, false, 50},
                  {u("Bez předpisu"), QStringLiteral("no_predpis"), false, false, true, 80}};

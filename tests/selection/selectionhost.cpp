@@ -2,17 +2,68 @@
 // main window over a data folder with the selection fixture, a host form with a panel, and one of
 // the forms opened as a user opens it.
 //   selectionhost celky|objekty|subjekty [panel|list|pick]
-#include "hostform.h"
+//   selectionhost kaverin [panel|list|pick|units|keys]
+#include "kaverinhost.h"
 
 #include "selection/cntrok.h"
 #include "selection/flatlists.h"
+#include "selection/frmvyberdleklice.h"
+#include "selection/kaverinflats.h"
+#include "selection/kaverinlists.h"
 
 #include "frame/workingyear.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTimer>
 
 using namespace selection;
+
+namespace {
+
+int kaverin(const QString& what)
+{
+    seltest::KaverinProgram prog;
+    prog.own.program.window->resize(1100, 700);
+    prog.own.program.window->show();
+    auto* host = formbase::openForm(new seltest::KaverinHost(prog.folder));
+    if (!host)
+        return 1;
+    host->move(200, 150);
+    host->show();
+    const KaverinData kvr = KaverinData::read(host->session(), true, false, false);
+    QStringList keys;
+    for (const KaverinFlat& f : kvr.flats())
+        keys << f.key;
+    writeKeys(host->session(), QStringLiteral("S_VYBRANO"), KaverinFlatKey, keys);
+    host->panel->upravvyber();
+    host->panel->inicializace(host->session(), host);
+    QTimer::singleShot(200, [&] {
+        if (what == QLatin1String("list"))
+            frmtiskvyber::edit(tv_objs(), host->session(), {}, host);
+        else if (what == QLatin1String("pick"))
+            frmvyber_cosp::pick(vybobjek(), host);
+        else if (what == QLatin1String("units"))
+            frmvyber_cosp::pick(vybcelku(), host);
+        else if (what == QLatin1String("keys")) {
+            auto* form = formbase::openForm(new frmvyberdleklice(host));
+            if (!form)
+                return;
+            form->txtKo->setText(QStringLiteral("01"));
+            form->txtKc->setText(QStringLiteral("01"));
+            form->txtCp->setText(QStringLiteral("0012 "));
+            form->txtCb->setText(QStringLiteral("001"));
+            form->pridat();
+            form->txtCb->setText(QStringLiteral("1-A"));
+            form->pridat();
+            form->txtCb->setText(QStringLiteral("2"));
+            form->runModal();
+        }
+    });
+    return qApp->exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +73,8 @@ int main(int argc, char** argv)
     const PanelKind kind = kindName == QLatin1String("celky")      ? PanelKind::Celky
                            : kindName == QLatin1String("subjekty") ? PanelKind::Subjekty
                                                                    : PanelKind::Objekty;
+    if (kindName == QLatin1String("kaverin"))
+        return kaverin(what);
     seltest::SelectionProgram prog;
     prog.program.window->resize(1100, 700);
     cntrok::attach(prog.program.window->mdiArea()->viewport());
