@@ -221,7 +221,7 @@ TEST_F(KaverinSelection, PanelShowsTheKeyAndStreetAndStornoChangesNothing)
     // OK through the real modal list: two flats, sorted by street, then a third: still by street
     seltest::onModal<frmtiskvyber>([](frmtiskvyber* list) {
         EXPECT_EQ(list->caption(), u("Vybrané objekty..."));
-        EXPECT_EQ(QApplication::focusWidget(), list->addButtons.at(0));
+        EXPECT_EQ(list->focusWidget(), list->addButtons.at(0)); // also while the window is not active
         list->pridejvybrane({key("01", "02", "0201", "001"), key("01", "02", "0200", "001")}, true);
         list->grid->setindex(1, "ULICE");
         list->pridejvybrane({key("01", "03", "0077", "001")}, true);
