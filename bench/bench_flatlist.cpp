@@ -1,6 +1,8 @@
 // Opening the flat list over 100,000 DATA rows (25,000 in the working year) from its menu bar,
 // and opening the detail of its current flat: from the user's choice to the painted window,
-// driving the real forms on the offscreen platform.
+// driving the real forms on the offscreen platform. MORVADEL_FLATLIST_DATA names a data folder
+// made by `make_dataset FOLDER 1000000` to measure the list over a million rows (250,000 in the
+// working year) instead. Each benchmark reports the memory the process holds with the list open.
 #include "../tests/register/flatfixture.h"
 
 #include "formbase/bnavigationform.h"
@@ -12,8 +14,11 @@
 #include "register/frmdata_det.h"
 #include "register/frmdata_nav.h"
 #include "register/registerforms.h"
+#include "xbase/session/table.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -26,12 +31,25 @@ namespace {
 constexpr int kRok = 2009;
 constexpr int kPerYear = 25000;
 
+// The process's resident memory now, in MB.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 struct Program
 {
     QTemporaryDir dir;
     std::unique_ptr<frame::MainWindow> window;
     std::unique_ptr<frame::Application> app;
     std::unique_ptr<frame::ScriptedResponder> quiet;
+    qint64 perYear = kPerYear;
 
     Program()
     {
@@ -39,13 +57,27 @@ struct Program
         window->resize(1280, 900);
         window->show();
         app = std::make_unique<frame::Application>(window.get(), dir.path(), QString());
-        const QString data = app->settings.paths.cdatapath;
-        flattest::copyTableNew(data);
-        flattest::setConfig(data, kRok);
-        flattest::setMmr(data, kRok, 4, "60.00", "50.00");
-        // Four years, the working year third: its rows lie among the others.
-        for (int y = 0; y < 4; ++y)
-            flattest::addFlats(data, 2007 + y, 1 + y * kPerYear, kPerYear);
+        const QString given = qEnvironmentVariable("MORVADEL_FLATLIST_DATA");
+        if (!given.isEmpty()) {
+            app->settings.paths.cdatapath = QDir(given).absolutePath() + QLatin1Char('/');
+            const QString data = app->settings.paths.cdatapath;
+            flattest::setConfig(data, kRok);
+            // The rows of the working year, counted once to check what the list shows.
+            auto t = xb::Table::open(data + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+            const int rok = t->fieldIndex(QStringLiteral("rok"));
+            perYear = 0;
+            for (qint64 r = 1; r <= t->recordCount(); ++r)
+                if (t->readField(r, rok).toDecimal() == xb::Decimal(kRok))
+                    ++perYear;
+        } else {
+            const QString data = app->settings.paths.cdatapath;
+            flattest::copyTableNew(data);
+            flattest::setConfig(data, kRok);
+            flattest::setMmr(data, kRok, 4, "60.00", "50.00");
+            // Four years, the working year third: its rows lie among the others.
+            for (int y = 0; y < 4; ++y)
+                flattest::addFlats(data, 2007 + y, 1 + y * kPerYear, kPerYear);
+        }
         flattest::copyTaskTable(dir.path());
         reg::registerForms(*app);
         quiet = std::make_unique<frame::ScriptedResponder>();
@@ -90,10 +122,12 @@ void BM_OpenFlatList(benchmark::State& state)
         }
         paint(list);
         state.PauseTiming();
-        if (list->grdNavigace->cursorModel()->rowCount() != kPerYear) {
+        if (list->grdNavigace->cursorModel()->rowCount() != p.perYear) {
             state.SkipWithError("the list does not show the working year");
             break;
         }
+        state.counters["rss_MB"] = residentMb();
+        state.counters["rows"] = double(p.perYear);
         list->zrusitform();
         settle();
         state.ResumeTiming();

@@ -123,6 +123,9 @@ bool frmData_Nav::Init()
             m_rok = frame::WorkingYear::readFrom(dataCursor(QStringLiteral("CONFIG")));
             dataCursor(QStringLiteral("DATA"))
                 .setFilter(QStringLiteral("rok = ") + xb::Expr::literal(xb::Decimal(m_rok)));
+            // The grid finds the year's rows in the tag on rok instead of reading every row.
+            grdNavigace->cursorModel()->setKeyFilter(QStringLiteral("rok"), QStringLiteral("rok"),
+                                                     xb::Value(xb::Decimal(m_rok)));
         }))
         return false;
     if (!bnavigationform::Init())

@@ -996,3 +996,72 @@ TEST_F(FlatForms, NextAndPreviousDoNotReadTheListAgain)
 }
 
 } // namespace
+
+namespace {
+
+// The year's rows come from the tag on rok when the list opens. Another user moving a shown flat
+// out of the year takes it off the list as soon as it is shown again; one moved into the year
+// comes with the list's next refresh.
+TEST_F(FlatForms, AFlatAnotherUserMovesIntoOrOutOfTheYear)
+{
+    frmData_Nav* list = program.openList();
+    formbase::CursorModel* model = list->grdNavigace->cursorModel();
+    ASSERT_EQ(model->rowCount(), kPerYear);
+    auto table =
+        xb::Table::open(program.app->settings.paths.cdatapath + QStringLiteral("DATA.DBF"), xb::OpenMode::Shared);
+    const int rok = table->fieldIndex(QStringLiteral("rok"));
+    auto moveTo = [&](qint64 recno, int year) {
+        xb::Row row = table->read(recno);
+        row.values[size_t(rok)] = xb::Value(xb::Decimal(year));
+        table->write(recno, row);
+    };
+    const qint64 leaving = model->recordAt(2);
+    const qint64 after = model->recordAt(3);
+    moveTo(leaving, kRok - 1);
+    // Shown again: the row is checked and leaves.
+    EXPECT_FALSE(model->data(model->index(2, frmData_Nav::colUlice)).isValid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), kPerYear - 1);
+    EXPECT_EQ(model->rowOf(leaving), -1);
+    EXPECT_EQ(model->recordAt(2), after);
+
+    // A flat of the year before comes in at the next refresh, in its place in the order.
+    qint64 coming = 0;
+    for (qint64 r = 1; r <= table->recordCount() && !coming; ++r)
+        if (r != leaving && table->read(r).values[size_t(rok)].toDecimal() == xb::Decimal(kRok - 1))
+            coming = r;
+    ASSERT_GT(coming, 0);
+    moveTo(coming, kRok);
+    EXPECT_EQ(model->rowOf(coming), -1);
+    list->grdNavigace->refresh();
+    EXPECT_EQ(model->rowCount(), kPerYear);
+    ASSERT_GE(model->rowOf(coming), 0);
+    EXPECT_EQ(model->rowOf(leaving), -1);
+    xb::Cursor& c = list->mainCursor();
+    const qint64 at = c.eof() ? 0 : c.recNo();
+    const std::vector<qint64> rows = c.visibleRecords();
+    if (at > 0)
+        c.go(at);
+    ASSERT_EQ(int(rows.size()), model->rowCount());
+    for (int i = 0; i < model->rowCount(); ++i)
+        EXPECT_EQ(model->recordAt(i), rows[size_t(i)]) << i;
+
+    // In every order a header gives, both ways, the rows are those the cursor walks.
+    ScriptedResponder r;
+    for (int column : {int(frmData_Nav::colObec), int(frmData_Nav::colCp), int(frmData_Nav::colPrijemce1),
+                       int(frmData_Nav::colUlice)}) {
+        for (int click = 0; click < 2; ++click) {
+            list->grdNavigace->setindex(column, list->grdNavigace->column(column).headerTag);
+            const qint64 on = c.eof() ? 0 : c.recNo();
+            const std::vector<qint64> walked = c.visibleRecords();
+            if (on > 0)
+                c.go(on);
+            ASSERT_EQ(int(walked.size()), model->rowCount()) << column << " " << click;
+            for (int i = 0; i < model->rowCount(); ++i)
+                ASSERT_EQ(model->recordAt(i), walked[size_t(i)]) << column << " " << click << " row " << i;
+            EXPECT_EQ(model->rowOf(on), list->grdNavigace->currentRowIndex());
+        }
+    }
+}
+
+} // namespace

@@ -10,7 +10,9 @@
 #include "xbase/session/datasession.h"
 
 #include <QFont>
+#include <QMetaObject>
 #include <algorithm>
+#include <cstring>
 
 namespace formbase {
 
@@ -117,6 +119,13 @@ bool CursorModel::before(qint64 a, const QByteArray& keyA, qint64 b) const
 void CursorModel::refreshRecord(qint64 recno)
 {
     xb::Cursor* c = cursor();
+    if (m_mode == Mode::Keyed && c && c == m_cursor && recno > 0 && !c->eof() && c->recNo() == recno &&
+        !c->hasBufferedChanges() && !c->table().hasPendingWrites() &&
+        m_descending == (c->isDescending() && !c->order().isEmpty()) &&
+        m_tag == (c->order().isEmpty() ? nullptr : c->table().tag(c->order()))) {
+        refreshKeyed(recno);
+        return;
+    }
     if (m_mode != Mode::Listed || !c || c != m_cursor || recno <= 0 || c->eof() || c->recNo() != recno ||
         c->hasBufferedChanges() || c->table().hasPendingWrites() || (!c->order().isEmpty() && !m_tag) ||
         m_descending != (c->isDescending() && !c->order().isEmpty())) {
@@ -161,10 +170,222 @@ void CursorModel::refreshRecord(qint64 recno)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void CursorModel::setKeyFilter(const QString& tag, const QString& field, const xb::Value& value)
+{
+    m_keyTag = tag.trimmed();
+    m_keyFieldName = field.trimmed();
+    m_keyValue = value;
+}
+
+bool CursorModel::buildKeyed()
+{
+    xb::Cursor* c = m_cursor;
+    xb::Table& t = c->table();
+    xb::CdxTag* keyTag = t.tag(m_keyTag);
+    m_keyField = t.fieldIndex(m_keyFieldName);
+    if (!keyTag || m_keyField < 0)
+        return false;
+    const qint64 records = t.recordCount();
+    xb::Row probe = t.blankRow();
+    probe.values[size_t(m_keyField)] = m_keyValue;
+    const xb::CdxEntry from{t.keyFor(*keyTag, probe, 0), 0};
+    qint64 count = 0;
+    keyTag->walk(
+        &from, false,
+        [&](const char* key, quint32 recno) {
+            if (std::memcmp(key, from.key.constData(), size_t(from.key.size())) != 0)
+                return false;
+            if (qint64(recno) <= records && !m_inKey[recno]) {
+                m_inKey[recno] = true;
+                ++count;
+            }
+            return true;
+        },
+        [&] {
+            m_inKey.assign(size_t(records) + 1, false);
+            count = 0;
+        });
+    m_mode = Mode::Keyed;
+    m_count = count;
+    return true;
+}
+
+bool CursorModel::walkTo(qint64 row)
+{
+    if (row < qint64(m_walked.size()))
+        return true;
+    if (m_walkDone || !m_cursor)
+        return false;
+    // A screen or two at a time: the walk stops where the next rows begin.
+    const size_t wanted = size_t(row) + 1 + 256;
+    if (!m_tag) {
+        const qint64 records = qint64(m_inKey.size()) - 1;
+        while (m_walked.size() < wanted) {
+            m_walkRecno = m_descending ? (m_walkRecno == 0 ? records : m_walkRecno - 1) : m_walkRecno + 1;
+            if (m_walkRecno < 1 || m_walkRecno > records) {
+                m_walkDone = true;
+                break;
+            }
+            if (m_inKey[size_t(m_walkRecno)])
+                m_walked.push_back(quint32(m_walkRecno));
+        }
+    } else {
+        m_cursor->table().prepareRead();
+        // Past the entry the last walk ended on.
+        std::optional<xb::CdxEntry> after;
+        if (m_walkAt)
+            after = xb::CdxEntry{m_walkAt->key, m_descending ? m_walkAt->recno - 1 : m_walkAt->recno + 1};
+        const size_t start = m_walked.size();
+        bool more = false;
+        m_tag->walk(
+            after ? &*after : nullptr, m_descending,
+            [&](const char* key, quint32 recno) {
+                if (m_walked.size() >= wanted) {
+                    more = true;
+                    return false;
+                }
+                if (recno < m_inKey.size() && m_inKey[recno]) {
+                    m_walked.push_back(recno);
+                    m_walkAt = xb::CdxEntry{QByteArray(key, m_tag->keyLength()), recno};
+                } else if ((recno & 1023) == 0) {
+                    m_walkAt = xb::CdxEntry{QByteArray(key, m_tag->keyLength()), recno};
+                }
+                return true;
+            },
+            [&] {
+                m_walked.resize(start);
+                more = false;
+            });
+        if (!more)
+            m_walkDone = true;
+    }
+    if (m_walkDone && qint64(m_walked.size()) < m_count && !m_dropQueued) {
+        // Rows of the key value the order does not hold: they leave at the next turn.
+        m_dropQueued = true;
+        QMetaObject::invokeMethod(this, &CursorModel::dropGone, Qt::QueuedConnection);
+    }
+    return row < qint64(m_walked.size());
+}
+
+int CursorModel::keyedRowOf(qint64 recno)
+{
+    if (recno <= 0 || recno >= qint64(m_inKey.size()) || !m_inKey[size_t(recno)])
+        return -1;
+    for (size_t i = 0;; ++i) {
+        if (i >= m_walked.size() && !walkTo(qint64(i)))
+            return -1;
+        if (m_walked[i] == quint32(recno))
+            return i < size_t(m_count) ? int(i) : -1;
+    }
+}
+
+namespace {
+bool sameKeyValue(const xb::Value& a, const xb::Value& b)
+{
+    if (a.isNumber() && b.isNumber())
+        return a.toDecimal() == b.toDecimal();
+    return a == b;
+}
+} // namespace
+
+bool CursorModel::stillKeyed(const xb::Row& row) const
+{
+    if (row.deleted && m_session && m_session->settings().deletedHidden)
+        return false;
+    return m_keyField >= 0 && size_t(m_keyField) < row.values.size() &&
+           sameKeyValue(row.values[size_t(m_keyField)], m_keyValue);
+}
+
+void CursorModel::dropGone()
+{
+    m_dropQueued = false;
+    if (m_mode != Mode::Keyed)
+        return;
+    std::vector<quint32> gone;
+    gone.swap(m_gone);
+    for (quint32 recno : gone) {
+        const auto it = std::find(m_walked.begin(), m_walked.end(), recno);
+        if (it == m_walked.end())
+            continue;
+        const int row = int(it - m_walked.begin());
+        beginRemoveRows({}, row, row);
+        m_walked.erase(it);
+        if (recno < m_inKey.size())
+            m_inKey[recno] = false;
+        --m_count;
+        endRemoveRows();
+    }
+    if (m_walkDone && qint64(m_walked.size()) < m_count) {
+        beginRemoveRows({}, int(m_walked.size()), int(m_count) - 1);
+        m_count = qint64(m_walked.size());
+        endRemoveRows();
+    }
+}
+
+void CursorModel::refreshKeyed(qint64 recno)
+{
+    xb::Cursor* c = m_cursor;
+    xb::Table& t = c->table();
+    t.prepareRead();
+    m_rows.clear();
+    if (recno >= qint64(m_inKey.size()))
+        m_inKey.resize(size_t(recno) + 1, false);
+    if (m_inKey[size_t(recno)]) {
+        const auto it = std::find(m_walked.begin(), m_walked.end(), quint32(recno));
+        // A row not reached yet has no place on screen: one row less at the end.
+        const int row = it != m_walked.end() ? int(it - m_walked.begin()) : int(m_count) - 1;
+        beginRemoveRows({}, row, row);
+        if (it != m_walked.end())
+            m_walked.erase(it);
+        m_inKey[size_t(recno)] = false;
+        --m_count;
+        endRemoveRows();
+    }
+    const xb::Row stored = t.read(recno);
+    if (c->isVisible() && stillKeyed(stored) && (!m_tag || t.inTag(*m_tag, stored, recno))) {
+        const QByteArray key = m_tag ? t.keyFor(*m_tag, stored, recno) : QByteArray();
+        // Within what the walk has passed, the record takes its place; beyond it the walk finds it.
+        bool passed = m_walkDone;
+        if (!passed && m_tag && m_walkAt) {
+            const int cmp = key.compare(m_walkAt->key);
+            const bool less = cmp < 0 || (cmp == 0 && quint32(recno) < m_walkAt->recno);
+            passed = m_descending ? !less : less;
+        } else if (!passed && !m_tag) {
+            passed = m_descending ? recno >= m_walkRecno && m_walkRecno > 0 : recno <= m_walkRecno;
+        }
+        int row = int(m_count);
+        if (passed) {
+            qint64 lo = 0, hi = qint64(m_walked.size());
+            while (lo < hi) {
+                const qint64 mid = (lo + hi) / 2;
+                if (!before(recno, key, m_walked[size_t(mid)]))
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            row = int(lo);
+        }
+        beginInsertRows({}, row, row);
+        if (passed)
+            m_walked.insert(m_walked.begin() + row, quint32(recno));
+        m_inKey[size_t(recno)] = true;
+        ++m_count;
+        endInsertRows();
+    }
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void CursorModel::reload()
 {
     beginResetModel();
     m_rows.clear();
+    m_inKey.clear();
+    m_walked.clear();
+    m_walkAt.reset();
+    m_walkRecno = 0;
+    m_walkDone = false;
+    m_gone.clear();
     m_hidden.clear();
     m_listed.clear();
     m_listedRow.clear();
@@ -195,6 +416,12 @@ void CursorModel::build()
     const qint64 records = t.recordCount();
     m_descending = c->isDescending() && !c->order().isEmpty();
     m_tag = c->order().isEmpty() ? nullptr : t.tag(c->order());
+
+    // A key filter the list named is served from its tag, unless the cursor's buffer or an open
+    // transaction holds rows the files do not have yet.
+    if (!m_keyTag.isEmpty() && !c->hasBufferedChanges() && !t.hasPendingWrites() && (c->order().isEmpty() || m_tag) &&
+        buildKeyed())
+        return;
 
     // What only the cursor knows (a filter, rows in its buffer or in a transaction) is listed
     // through the cursor; otherwise the table and its index answer by position.
@@ -266,6 +493,8 @@ qint64 CursorModel::recordAt(int row)
         return 0;
     if (m_mode == Mode::Listed)
         return m_listed[size_t(row)];
+    if (m_mode == Mode::Keyed)
+        return walkTo(row) ? qint64(m_walked[size_t(row)]) : 0;
     if (m_mode != Mode::Ordered)
         return 0;
     const qint64 q = m_descending ? m_count - 1 - row : row;
@@ -287,6 +516,8 @@ int CursorModel::rowOf(qint64 recno)
         auto it = m_listedRow.find(recno);
         return it == m_listedRow.end() ? -1 : it->second;
     }
+    if (m_mode == Mode::Keyed)
+        return keyedRowOf(recno);
     if (m_mode != Mode::Ordered || recno < 0)
         return -1;
     xb::Table& t = m_cursor->table();
@@ -329,7 +560,17 @@ const xb::Row* CursorModel::rowValues(qint64 recno) const
     if (m_rows.size() >= kRowCache)
         m_rows.clear();
     try {
-        return &m_rows.emplace(recno, m_cursor->table().read(recno)).first->second;
+        const xb::Row* row = &m_rows.emplace(recno, m_cursor->table().read(recno)).first->second;
+        if (m_mode == Mode::Keyed && !stillKeyed(*row)) {
+            // Deleted or moved out of the key value by another user since the rows were found.
+            m_gone.push_back(quint32(recno));
+            if (!m_dropQueued) {
+                m_dropQueued = true;
+                QMetaObject::invokeMethod(const_cast<CursorModel*>(this), &CursorModel::dropGone, Qt::QueuedConnection);
+            }
+            return nullptr;
+        }
+        return row;
     } catch (...) {
         return nullptr;
     }

@@ -10,8 +10,11 @@
 #include "xbase/dbf/value.h"
 #include "xbase/session/table.h"
 
+#include "xbase/cdx/cdxindex.h"
+
 #include <QAbstractTableModel>
 #include <QString>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +75,15 @@ public:
     // are not listed.
     void refreshRecord(qint64 recno);
 
+    // Shows only the rows whose key in `tag` is `value` (the working year of the flat list in the
+    // tag on rok): they are found in that tag instead of by reading every row, and the rows of the
+    // order are found as the screen asks for them. The cursor's own filter says the same, so that
+    // its moves keep in step. A row that another user has meanwhile deleted or moved out of the
+    // value (field `field`) is checked when it is shown and leaves the grid then; a row moved in
+    // comes at the next reload. Takes effect at the next reload; an empty tag shows the cursor's rows
+    // again.
+    void setKeyFilter(const QString& tag, const QString& field, const xb::Value& value);
+
     // The record shown in a row (0 outside), and the row of a record (-1 when it is not shown).
     qint64 recordAt(int row);
     int rowOf(qint64 recno);
@@ -89,7 +101,8 @@ private:
     {
         Empty,
         Ordered,
-        Listed
+        Listed,
+        Keyed
     };
     void resolveColumns();
     void build();
@@ -97,6 +110,17 @@ private:
     const xb::Row* rowValues(qint64 recno) const;
     // Whether record a comes before record b in the shown order (their keys read from the table).
     bool before(qint64 a, const QByteArray& keyA, qint64 b) const;
+    // Keyed: finds the rows of the key value in the key tag; false when the table has no such tag.
+    bool buildKeyed();
+    // Keyed: walks the order until `row` is known (or the rows end); whether it is.
+    bool walkTo(qint64 row);
+    // Keyed: the row of a record found so far, walking on until it is found; -1 when not shown.
+    int keyedRowOf(qint64 recno);
+    // Keyed: the record's stored row still has the key value and is not hidden as deleted.
+    bool stillKeyed(const xb::Row& row) const;
+    // Keyed: takes out the rows found stale when they were shown, and rows the walk never found.
+    void dropGone();
+    void refreshKeyed(qint64 recno);
 
     xb::DataSession* m_session = nullptr;
     QString m_alias;
@@ -115,6 +139,18 @@ private:
     qint64 m_count = 0;
 
     mutable std::unordered_map<qint64, xb::Row> m_rows; // values read since the last reload
+
+    // Keyed mode.
+    QString m_keyTag, m_keyFieldName;
+    xb::Value m_keyValue;
+    int m_keyField = -1;
+    std::vector<bool> m_inKey;            // by record number: the row has the key value
+    std::vector<quint32> m_walked;        // the rows found so far, in the shown order
+    std::optional<xb::CdxEntry> m_walkAt; // the last entry of the order tag the walk passed
+    qint64 m_walkRecno = 0;               // without an order tag: the last record the walk passed
+    bool m_walkDone = false;
+    mutable std::vector<quint32> m_gone; // rows found stale when shown, to take out
+    mutable bool m_dropQueued = false;
 };
 
 } // namespace formbase

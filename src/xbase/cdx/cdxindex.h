@@ -129,6 +129,13 @@ public:
     std::optional<CdxEntry> at(qint64 position);
     // Every entry in stored order.
     std::vector<CdxEntry> entries();
+    // Visits the entries from the first at or after `from` in stored order (backwards: from the
+    // last at or before it; without `from`: from the first or the last entry) while `visit`
+    // returns true, without copying them; the index must not change meanwhile. When pages that
+    // another user was rewriting are read again, the walk starts over: `restart` runs first at
+    // every attempt.
+    void walk(const CdxEntry* from, bool backwards, const std::function<bool(const char* key, quint32 recno)>& visit,
+              const std::function<void()>& restart = {});
     // Faults of the tree itself, in Czech (empty when sound): keys out of order, an interior
     // entry that is not the last key of its child, broken sibling links, uneven depth, loops.
     QStringList verifyStructure();

@@ -373,6 +373,39 @@ std::vector<CdxEntry> CdxTag::entries()
     });
 }
 
+void CdxTag::walk(const CdxEntry* from, bool backwards, const std::function<bool(const char*, quint32)>& visit,
+                  const std::function<void()>& restart)
+{
+    guarded([&]() -> bool {
+        if (restart)
+            restart();
+        Path p;
+        if (!backwards) {
+            p = descend(from ? target(from->key, from->recno) : Target{"", 0, -1});
+            if (!normalizeForward(p))
+                return true;
+        } else {
+            const QByteArray end(m_def.keyLength, '\xff');
+            p = descend(from ? target(from->key, qint64(from->recno) + 1)
+                             : Target{end.constData(), m_def.keyLength, qint64(1) << 32});
+            if (!stepBackward(p))
+                return true;
+        }
+        // As in entries(): a walk longer than the file has room for goes round a damaged tree.
+        const qint64 room = m_index->m_fileSize / CdxPage * CdxLeafArea;
+        for (qint64 seen = 0;; ++seen) {
+            if (seen >= room)
+                throw Error(err::CorruptIndex,
+                            QStringLiteral("Indexový soubor je poškozen (strom tagu %1 se zacyklil).").arg(m_def.name));
+            const PathStep& s = p.back();
+            if (!visit(s.node->key(s.index), s.node->recnos[size_t(s.index)]))
+                return true;
+            if (!(backwards ? stepBackward(p) : stepForward(p)))
+                return true;
+        }
+    });
+}
+
 QStringList CdxTag::verifyStructure()
 {
     QStringList faults;
