@@ -1,5 +1,7 @@
 #include "bcontroltiskformotec.h"
 
+#include "formbase/export/frmexport.h"
+
 #include "previewwindow.h"
 
 #include "formbase/controls/basecontrols.h"
@@ -102,7 +104,6 @@ bcontroltiskformotec::bcontroltiskformotec(const QVariantList& args, QWidget* pa
     m_nahled->setDefault(true);
     m_tisknout = new b_commandbutton(u("&Tisknout"), this);
     m_export = new b_commandbutton(u("Export"), this);
-    m_export->setVisible(false);
     m_zpet = new b_commandbutton(u("Zpět"), this);
     for (QPushButton* b : {m_nahled, m_tisknout, m_export})
         m_buttonRow->addWidget(b);
@@ -112,6 +113,10 @@ bcontroltiskformotec::bcontroltiskformotec(const QVariantList& args, QWidget* pa
     connect(m_nahled, &QPushButton::clicked, this, slot([this] { nahled(); }));
     connect(m_tisknout, &QPushButton::clicked, this, slot([this] { tisknout(); }));
     connect(m_zpet, &QPushButton::clicked, this, [this] { zpet(); });
+    connect(m_export, &QPushButton::clicked, this, slot([this] {
+                frmexport::run(
+                    this, session(), [this] { return pripravitexport(); }, frmexport::Variant::PrintForm);
+            }));
     buildPage2();
 
     reportpathprog = frame::oApp ? frame::oApp->settings.paths.creportpath : QStringLiteral("MATRICE/");
