@@ -140,6 +140,7 @@ bool frmSenamNaj::Init()
 {
     if (!bcontroltiskform::Init())
         return false;
+    exportButton()->setVisible(true); // exports PRIJEMCI
     int rok = QDate::currentDate().year();
     if (!guard([&] {
             xb::Cursor& config = dataCursor(kConfig);

@@ -104,6 +104,7 @@ bcontroltiskformotec::bcontroltiskformotec(const QVariantList& args, QWidget* pa
     m_nahled->setDefault(true);
     m_tisknout = new b_commandbutton(u("&Tisknout"), this);
     m_export = new b_commandbutton(u("Export"), this);
+    m_export->setVisible(false); // a print form that offers export shows it
     m_zpet = new b_commandbutton(u("Zpět"), this);
     for (QPushButton* b : {m_nahled, m_tisknout, m_export})
         m_buttonRow->addWidget(b);
