@@ -160,7 +160,8 @@ TEST_F(ObnovitCdx, DamagedAndLostIndexesComeBackRebuiltAndTheContainerIsOpenAgai
     }
     // The tables without an image keep every byte.
     auto after = files();
-    for (const char* f : {"CONFIG.DBF", "DEF_OTOP.DBF", "MMR2009.DBF", "MORVADEL.DBC", "DATA.FPT"})
+    // DATA's header flag was set already: its table file is not written, only its index.
+    for (const char* f : {"DATA.DBF", "CONFIG.DBF", "DEF_OTOP.DBF", "MMR2009.DBF", "MORVADEL.DBC", "DATA.FPT"})
         EXPECT_EQ(after[QLatin1String(f)], before.at(QLatin1String(f))) << f;
     EXPECT_TRUE(opener.isOpen());
     EXPECT_EQ(xb::DataSession::global().database()->mode(), xb::Database::Mode::Shared);
