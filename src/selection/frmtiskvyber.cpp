@@ -1,5 +1,7 @@
 #include "frmtiskvyber.h"
 
+#include "selection/expvyber.h"
+
 #include "chosenkeys.h"
 
 #include "formbase/controls/basecontrols.h"
@@ -248,14 +250,8 @@ void frmtiskvyber::zrusVse()
 
 void frmtiskvyber::ulozDoSouboru()
 {
-    // Until the export dialog comes, the file holds the keys alone.
-    const QString path = fileChooser()(this, u("Uložit do souboru"), true);
-    if (path.isEmpty())
-        return;
-    QString file = path;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".DBF");
-    guard([&] { saveKeyFile(file, m_def.key, m_keys); });
+    // The grid's row stays where it was: the export puts each cursor's record pointer back.
+    expvyber::run(*this);
 }
 
 void frmtiskvyber::nactiZeSouboru()

@@ -15,6 +15,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include "selection/expvyber.h"
+#include "xbase/dbf/dbftable.h"
+
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 using namespace selection;
@@ -198,7 +202,14 @@ TEST_F(SelectionForms, SavedSelectionLoadsBackAndTheFileDialogsChooseTheFiles)
     ASSERT_TRUE(host);
     auto* list = open(new frmtiskvyber(tv_obj(), host->session()));
     list->pridejvybrane({idc("D2"), idc("C1")}, true);
+    // "Uložit do souboru" opens the selection export dialog: the keys alone as a DBF.
+    seltest::onModal<selection::expvyber>([&](selection::expvyber* d) {
+        EXPECT_TRUE(d->optKlic()->isChecked());
+        d->tiskovysoubor = files.filePath("vyber.DBF");
+        d->ok();
+    });
     QTest::mouseClick(list->cmdUlozit, Qt::LeftButton);
+    EXPECT_EQ(xb::DbfTable::open(files.filePath("vyber.DBF"), xb::DbfTable::Mode::ReadOnly)->userFieldCount(), 1);
     QTest::mouseClick(list->cmdZrusVse, Qt::LeftButton); // answered No: nothing changes
     EXPECT_EQ(list->keys().size(), 2);
     r.addAnswers({Answer::Yes});
@@ -207,7 +218,30 @@ TEST_F(SelectionForms, SavedSelectionLoadsBackAndTheFileDialogsChooseTheFiles)
     EXPECT_FALSE(list->cmdZrusPolozku->isEnabled());
     QTest::mouseClick(list->cmdNacist, Qt::LeftButton);
     EXPECT_EQ(list->keys(), (QStringList{idc("C1"), idc("D2")}));
-    EXPECT_EQ(asked, (QStringList{u("Uložit do souboru"), u("Načíst ze souboru")}));
+    EXPECT_EQ(asked, (QStringList{u("Načíst ze souboru")}));
+    // "všechna pole": chosen and then "Storno" still stays with the list; the next export writes
+    // every column of CUR_SEE, keyfield first, and that file loads back too.
+    seltest::onModal<selection::expvyber>([&](selection::expvyber* d) {
+        d->optVse()->setChecked(true);
+        d->zrusitform();
+    });
+    QTest::mouseClick(list->cmdUlozit, Qt::LeftButton);
+    EXPECT_EQ(list->rozsahexp, 2);
+    EXPECT_FALSE(QFile::exists(files.filePath("vse.DBF")));
+    seltest::onModal<selection::expvyber>([&](selection::expvyber* d) {
+        EXPECT_TRUE(d->optVse()->isChecked());
+        d->tiskovysoubor = files.filePath("vse.DBF");
+        d->ok();
+    });
+    QTest::mouseClick(list->cmdUlozit, Qt::LeftButton);
+    {
+        auto all = xb::DbfTable::open(files.filePath("vse.DBF"), xb::DbfTable::Mode::ReadOnly);
+        EXPECT_GT(all->userFieldCount(), 1);
+        EXPECT_EQ(all->field(0).name, u("KEYFIELD"));
+        EXPECT_EQ(all->recordCount(), 2u);
+    }
+    list->nacti(files.filePath("vse.DBF"));
+    EXPECT_EQ(list->keys(), (QStringList{idc("C1"), idc("D2")}));
     frmtiskvyber::setFileChooser(nullptr);
     list->storno();
     host->zrusitform();
