@@ -37,8 +37,9 @@ void syncFolder(const QString& folder);
 bool isRegularFile(const QString& path);
 // True while `path` still names the file open as `fd` (it was not removed or replaced).
 bool isStillNamed(int fd, const QString& path);
-// Tests: writeAt and truncate fail with 1104 once this many of them have been made (-1 = never).
-void failWritesAfter(int writes);
+// Tests: writeAt and truncate fail with 1104 once this many of them have been made (-1 = never),
+// `failures` times (-1 = every one after).
+void failWritesAfter(int writes, int failures = -1);
 
 // The logged-in user's name and the machine's network name ("" when unknown).
 QString userName();

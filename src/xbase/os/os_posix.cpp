@@ -40,19 +40,24 @@ struct flock makeLock(short type, qint64 start, qint64 length)
 }
 
 int g_failAfter = -1;
+int g_failures = -1;
 int g_writes = 0;
 
 void countWrite()
 {
-    if (g_failAfter >= 0 && g_writes++ >= g_failAfter)
-        throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do souboru (zkouška)."));
+    if (g_failAfter < 0 || g_writes++ < g_failAfter || g_failures == 0)
+        return;
+    if (g_failures > 0)
+        --g_failures;
+    throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do souboru (zkouška)."));
 }
 
 } // namespace
 
-void failWritesAfter(int writes)
+void failWritesAfter(int writes, int failures)
 {
     g_failAfter = writes;
+    g_failures = failures;
     g_writes = 0;
 }
 

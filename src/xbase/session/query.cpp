@@ -1,16 +1,17 @@
 #include "xbase/session/query.h"
 
-#include "xbase/dbf/codepage.h"
 #include "xbase/cdx/collation.h"
-#include "xbase/session/cursorexpr.h"
+#include "xbase/dbf/codepage.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
+#include "xbase/session/cursorexpr.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace xb {
 
@@ -288,16 +289,26 @@ Cursor& Query::into(const QString& aliasIn, bool readOnly)
     std::vector<Saved> saved;
     for (Cursor* c : walked)
         saved.push_back({c, c->recNo(), c->eof(), c->bof()});
-    auto restore = [&] {
+    // The cursors walked go back where they stood. A cursor that cannot is never passed over in
+    // silence: its failure is the query's error (or is named beside the query's own).
+    auto restore = [&]() -> std::optional<Error> {
+        std::optional<Error> failed;
         for (const Saved& sv : saved) {
             try {
                 if (sv.eof || sv.recno <= 0)
                     toEof(*sv.cursor);
                 else
                     sv.cursor->go(sv.recno);
-            } catch (...) {
+            } catch (const Error& e) {
+                if (!failed)
+                    failed =
+                        Error(e.number(), QStringLiteral("Ukazatel kurzoru %1 se nepodařilo vrátit na záznam %2: %3")
+                                              .arg(sv.cursor->alias())
+                                              .arg(sv.recno)
+                                              .arg(e.message()));
             }
         }
+        return failed;
     };
 
     auto compile = [&](const QString& text) { return CursorExpression::compile(text, s, &from, true); };
@@ -495,11 +506,17 @@ Cursor& Query::into(const QString& aliasIn, bool readOnly)
             from.go(r);
             walk(0);
         }
+    } catch (const Error& e) {
+        if (const auto failed = restore())
+            throw Error(e.number(), e.message() + QStringLiteral(" ") + failed->message());
+        throw;
     } catch (...) {
-        restore();
+        if (const auto failed = restore())
+            throw *failed;
         throw;
     }
-    restore();
+    if (const auto failed = restore())
+        throw *failed;
 
     if (aggregate) {
         if (groups.empty() && d->groups.empty()) {

@@ -481,6 +481,23 @@ struct Table::Impl
         }
     }
 
+    // The keys of a row written inside a transaction. A failure half-way leaves some tags
+    // changed: the in-memory index is made again from the pending rows, and when even that fails
+    // the table is damaged.
+    void applyPendingKeys(const KeyChanges& changes)
+    {
+        try {
+            keys->apply(changes);
+        } catch (...) {
+            try {
+                replayPendingKeys();
+            } catch (const Error& e) {
+                markDamaged(e.message());
+            }
+            throw;
+        }
+    }
+
     void releaseTransactionLocks()
     {
         for (qint64 r : txnRecordLocks)
@@ -731,7 +748,7 @@ qint64 Table::append(const Row& row)
         try {
             d->checkRules(r, nullptr);
             if (d->keys)
-                d->keys->apply(d->keys->changes(nullptr, &r, recno));
+                d->applyPendingKeys(d->keys->changes(nullptr, &r, recno));
         } catch (...) {
             d->autoInc = autoIncBefore;
             throw;
@@ -785,7 +802,7 @@ void Table::write(qint64 recno, const Row& row)
         Row norm = d->normalize(row, base);
         d->checkRules(norm, &old);
         if (d->keys)
-            d->keys->apply(d->keys->changes(&old, &norm, recno));
+            d->applyPendingKeys(d->keys->changes(&old, &norm, recno));
         d->pending[recno] = std::move(norm);
         return;
     }

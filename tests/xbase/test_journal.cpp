@@ -1,0 +1,190 @@
+// The rollback journal: a commit that fails while its files are written is put back, a commit
+// that cannot even be put back leaves the tables damaged and its journal for the next open, and
+// the next open rolls back every folder of it. Failures are injected into the file writes.
+#include "test_session_util.h"
+
+#include "xbase/dbf/decimal.h"
+#include "xbase/os/os.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/journal.h"
+#include "xbase/session/transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace xb;
+using namespace testutil;
+
+namespace {
+
+// Two tables with tags and memos in two folders, as the export to Kaverin's folder writes them.
+class JournalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        QDir(dir.path()).mkpath(QStringLiteral("kaverin"));
+        for (const QString& path : {dataTable(), kaverinTable()}) {
+            std::vector<std::vector<Value>> rows;
+            for (int i = 1; i <= 20; ++i)
+                rows.push_back({Value(QStringLiteral("klíč %1").arg(i)), Value(Decimal(i)),
+                                Value(QStringLiteral("poznámka %1").arg(i))});
+            makeTable(path,
+                      {FieldDef::make(QStringLiteral("KLIC"), 'C', 12),
+                       FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8), FieldDef::make(QStringLiteral("POZN"), 'M')},
+                      rows,
+                      {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH")),
+                       tag(QStringLiteral("HODNOTA"), QStringLiteral("hodnota"))});
+        }
+    }
+    void TearDown() override { os::failWritesAfter(-1); }
+
+    QString dataTable() const { return dir.filePath(QStringLiteral("data/byty.dbf")); }
+    QString kaverinTable() const { return dir.filePath(QStringLiteral("kaverin/export.dbf")); }
+    std::map<QString, QByteArray> bytes() const
+    {
+        auto all = folderBytes(dir.filePath(QStringLiteral("data")));
+        for (const auto& [name, b] : folderBytes(dir.filePath(QStringLiteral("kaverin"))))
+            all[QStringLiteral("kaverin/") + name] = b;
+        return all;
+    }
+
+    // A transaction over both tables: rows changed and appended, memos grown, keys moved.
+    void change(DataSession& s)
+    {
+        for (const char* alias : {"BYTY", "EXPORT"}) {
+            Cursor& c = s.at(QString::fromLatin1(alias));
+            for (int r = 1; r <= 20; r += 3) {
+                c.go(r);
+                c.replace({{QStringLiteral("KLIC"), Value(QStringLiteral("nový %1").arg(r))},
+                           {QStringLiteral("POZN"), Value(QString(500, QLatin1Char('x')))}});
+            }
+            for (int i = 0; i < 30; ++i) {
+                c.append();
+                c.replace(QStringLiteral("HODNOTA"), Value(Decimal(100 + i)));
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(JournalTest, AWriteThatFailsWhileTheFilesAreWrittenIsPutBack)
+{
+    const auto before = bytes();
+    {
+        DataSession s;
+        s.use(dataTable());
+        s.use(kaverinTable());
+        s.transaction().begin();
+        change(s);
+        // The journal goes out (one write), then the second write to a table fails once.
+        os::failWritesAfter(2, 1);
+        EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::WriteFailed);
+        os::failWritesAfter(-1);
+        EXPECT_FALSE(s.at(QStringLiteral("BYTY")).table().isDamaged());
+        EXPECT_EQ(bytes(), before);
+        // The tables go on as they were.
+        Cursor& c = s.at(QStringLiteral("BYTY"));
+        c.go(2);
+        c.replace(QStringLiteral("KLIC"), Value(QStringLiteral("po chybě")));
+        EXPECT_EQ(tagsMismatch(c.table()), QString());
+    }
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("data"))).entryList({Journal::filePattern()}).isEmpty());
+}
+
+// When even putting the files back fails, the tables refuse every write until they are opened
+// again, and the open rolls the journal back in both folders.
+TEST_F(JournalTest, AFailedUndoDamagesTheTablesAndTheNextOpenRollsBackEveryFolder)
+{
+    const auto before = bytes();
+    {
+        DataSession s;
+        Cursor& data = s.use(dataTable());
+        s.use(kaverinTable());
+        s.transaction().begin();
+        change(s);
+        os::failWritesAfter(3); // the journal and two writes reach the files; nothing after
+        const int error = errorOf([&] { s.transaction().end(); });
+        os::failWritesAfter(-1);
+        EXPECT_EQ(error, err::TableCorrupt);
+        EXPECT_NE(bytes(), before); // half written
+        for (const char* alias : {"BYTY", "EXPORT"}) {
+            Table& t = s.at(QString::fromLatin1(alias)).table();
+            EXPECT_TRUE(t.isDamaged()) << alias;
+            QString message;
+            try {
+                t.write(1, t.blankRow()); // (reads may fail too: the files are half written)
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), err::TableCorrupt);
+                message = e.message();
+            }
+            EXPECT_TRUE(message.contains(QStringLiteral("otevřete znovu"))) << message.toStdString();
+        }
+        EXPECT_EQ(errorOf([&] { data.table().append(data.table().blankRow()); }), err::TableCorrupt);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("data"))).entryList({Journal::filePattern()}).size(), 1);
+    }
+    // The session is gone (as after a crash); whoever opens a table of the data folder next
+    // rolls back the files of both folders.
+    auto again = Table::open(dataTable(), OpenMode::Shared);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("data"))).entryList({Journal::filePattern()}).isEmpty());
+    Row r = again->read(1);
+    r.values[0] = Value(QStringLiteral("znovu"));
+    again->write(1, r);
+    EXPECT_EQ(tagsMismatch(*again), QString());
+}
+
+TEST_F(JournalTest, ASingleSaveThatCannotBePutBackDamagesItsTable)
+{
+    const auto before = bytes();
+    auto t = Table::open(dataTable(), OpenMode::Shared);
+    Row r = t->read(5);
+    r.values[0] = Value(QStringLiteral("jiný klíč"));
+    r.values[2] = Value(QString(900, QLatin1Char('m')));
+    os::failWritesAfter(2);
+    EXPECT_EQ(errorOf([&] { t->write(5, r); }), err::TableCorrupt);
+    os::failWritesAfter(-1);
+    EXPECT_TRUE(t->isDamaged());
+    EXPECT_EQ(errorOf([&] { t->append(t->newRow()); }), err::TableCorrupt);
+    t.reset();
+    auto again = Table::open(dataTable(), OpenMode::Shared);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(again->isDamaged());
+}
+
+// A journal that is not complete was never followed by a write: it goes, the files stay. A journal
+// whose writer still holds its lock is not touched.
+TEST_F(JournalTest, IncompleteAndLiveJournalsAreNotRolledBack)
+{
+    const auto before = bytes();
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"~mvj00000001.jnl", QByteArray("MVJRNL1\n") + QByteArray(40, '\x07')},
+        {"~mvj00000002.jnl", QByteArray("garbage")},
+        {"~mvj00000003.tmp", QByteArray("MVJRNL1\n")},
+    };
+    for (const Case& c : cases) {
+        QFile f(QDir(folder).filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+    }
+    QFile live(QDir(folder).filePath(QStringLiteral("~mvj00000004.jnl")));
+    ASSERT_TRUE(live.open(QIODevice::ReadWrite));
+    live.write("MVJRNL1\n");
+    live.flush();
+    ASSERT_TRUE(os::tryLockRange(live.handle(), 0, 1, true));
+    EXPECT_EQ(Journal::recover(folder), 0);
+    EXPECT_EQ(QDir(folder).entryList({Journal::filePattern()}), QStringList{QStringLiteral("~mvj00000004.jnl")});
+    live.close();
+    EXPECT_EQ(Journal::recover(folder), 0);
+    EXPECT_TRUE(QDir(folder).entryList({Journal::filePattern()}).isEmpty());
+    EXPECT_EQ(bytes(), before);
+}
