@@ -93,8 +93,9 @@ TEST(SharedWrites, AppendsOfAnotherProcessSurviveOpensWalksAndEdits)
         other.waitForReadyRead(0);
         while (other.canReadLine()) {
             const QByteArray line = other.readLine().trimmed();
-            if (!line.startsWith("OK"))
-                faults << QString::fromUtf8(line);
+            // Each append answers the record it got: the next one after the last.
+            if (line != "OK " + QByteArray::number(51 + answered))
+                faults << QStringLiteral("append %1 answered %2").arg(answered).arg(QString::fromUtf8(line));
             ++answered;
         }
     }

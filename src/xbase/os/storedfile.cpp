@@ -182,8 +182,10 @@ void StoredFile::writeBuffer()
 {
     if (m_cut >= 0)
         os::truncate(m_fd, m_cut);
-    for (const auto& [offset, bytes] : m_extents)
-        os::writeAt(m_fd, offset, bytes.constData(), bytes.size());
+    // From the end backwards: what a header (at the start) counts is in the file before the header
+    // says so, for readers that take no lock.
+    for (auto it = m_extents.rbegin(); it != m_extents.rend(); ++it)
+        os::writeAt(m_fd, it->first, it->second.constData(), it->second.size());
     if (m_cut >= 0) {
         const qint64 final = std::max(m_resized, extentsEnd());
         if (os::fileSize(m_fd) < final)
