@@ -55,7 +55,8 @@ int main(int argc, char** argv)
             } else if (cmd == QLatin1String("append")) {
                 xb::Row r = t.newRow();
                 r.values[0] = xb::Value(parts.mid(1).join(QLatin1Char(' ')));
-                std::cout << "OK " << t.append(r) << std::endl;
+                const qint64 recno = t.append(r);
+                std::cout << "OK " << recno << std::endl;
             } else if (cmd == QLatin1String("sleep")) {
                 QThread::msleep(parts.value(1).toULong());
                 std::cout << "OK" << std::endl;

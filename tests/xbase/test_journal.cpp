@@ -45,6 +45,7 @@ protected:
     std::map<QString, QByteArray> bytes() const
     {
         auto all = folderBytes(dir.filePath(QStringLiteral("data")));
+        std::erase_if(all, [](const auto& e) { return e.first.startsWith(QLatin1String("~mvj")); });
         for (const auto& [name, b] : folderBytes(dir.filePath(QStringLiteral("kaverin"))))
             all[QStringLiteral("kaverin/") + name] = b;
         return all;
@@ -157,7 +158,7 @@ TEST_F(JournalTest, ASingleSaveThatCannotBePutBackDamagesItsTable)
 }
 
 // A journal that is not complete was never followed by a write: it goes, the files stay. A journal
-// whose writer still holds its lock is not touched.
+// whose writer still holds its lock is not touched, nor a ".tmp" one just made.
 TEST_F(JournalTest, IncompleteAndLiveJournalsAreNotRolledBack)
 {
     const auto before = bytes();
@@ -175,16 +176,23 @@ TEST_F(JournalTest, IncompleteAndLiveJournalsAreNotRolledBack)
         QFile f(QDir(folder).filePath(QString::fromLatin1(c.name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.content);
+        f.flush();
+        // a minute old: a younger ".tmp" may be one its writer is about to lock
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
     }
+    QFile young(QDir(folder).filePath(QStringLiteral("~mvj00000005.tmp")));
+    ASSERT_TRUE(young.open(QIODevice::WriteOnly));
+    young.close();
     QFile live(QDir(folder).filePath(QStringLiteral("~mvj00000004.jnl")));
     ASSERT_TRUE(live.open(QIODevice::ReadWrite));
     live.write("MVJRNL1\n");
     live.flush();
     ASSERT_TRUE(os::tryLockRange(live.handle(), 0, 1, true));
     EXPECT_EQ(Journal::recover(folder), 0);
-    EXPECT_EQ(QDir(folder).entryList({Journal::filePattern()}), QStringList{QStringLiteral("~mvj00000004.jnl")});
+    EXPECT_EQ(QDir(folder).entryList({Journal::filePattern()}),
+              (QStringList{QStringLiteral("~mvj00000004.jnl"), QStringLiteral("~mvj00000005.tmp")}));
     live.close();
     EXPECT_EQ(Journal::recover(folder), 0);
-    EXPECT_TRUE(QDir(folder).entryList({Journal::filePattern()}).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList({Journal::filePattern()}), QStringList{QStringLiteral("~mvj00000005.tmp")});
     EXPECT_EQ(bytes(), before);
 }

@@ -19,7 +19,8 @@
 // complete and whose lock is free (its writer is gone) is hot: the files may be half written.
 // Whoever opens a table of the folder next takes the journal's lock, puts every range back,
 // restores the lengths, flushes the files and removes the journal, before reading anything. An
-// incomplete journal, or a ".tmp" one, was never followed by a write to any file: it is removed.
+// incomplete journal, or a ".tmp" one, was never followed by a write to any file: it is removed
+// (a ".tmp" one only once it is a minute old: its writer locks it just after making it).
 // Rolling back twice writes the same bytes twice, so a crash during recovery is harmless.
 #include "xbase/session/journal.h"
 
@@ -27,6 +28,7 @@
 #include "xbase/os/os.h"
 #include "xbase/os/storedfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,6 +160,10 @@ bool recoverOne(const QString& path)
     if (!os::tryLockRange(fd, 0, 1, true) || !os::isStillNamed(fd, path))
         return false;
     const bool written = path.endsWith(QLatin1String(".jnl"), Qt::CaseInsensitive);
+    // A ".tmp" journal is locked by its writer a moment after it is made: one younger than a
+    // minute may be that moment, and removing it would fail that writer's commit.
+    if (!written && QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+        return false;
     const auto files = written ? parse(file.readAll()) : std::nullopt;
     if (files) {
         const QString folder = QFileInfo(path).absolutePath();
