@@ -187,6 +187,7 @@ TEST_F(JournalTest, IncompleteAndLiveJournalsAreNotRolledBack)
     ASSERT_TRUE(live.open(QIODevice::ReadWrite));
     live.write("MVJRNL1\n");
     live.flush();
+    live.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
     ASSERT_TRUE(os::tryLockRange(live.handle(), 0, 1, true));
     EXPECT_EQ(Journal::recover(folder), 0);
     EXPECT_EQ(QDir(folder).entryList({Journal::filePattern()}),

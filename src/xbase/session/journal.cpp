@@ -1,7 +1,7 @@
 // The rollback journal of a commit.
 //
 // File: "~mvj" + 8 hex digits + ".jnl" in the data folder (the folder of the first table the
-// commit writes); while it is being written it is called ".tmp". Integers little-endian.
+// commit writes). Integers little-endian.
 //   8 bytes    magic "MVJRNL1\n"
 //   records    u8 type, u32 payload length, payload, u32 CRC-32 (IEEE) of type, length and payload
 //     'F'      a file of the commit: u32 file number (0, 1, ...), i64 its length before the commit
@@ -12,15 +12,15 @@
 // A journal is complete when every record's checksum holds and it ends with 'E'.
 //
 // Protocol (a commit): the writer holds the locks of everything it changes; its writes are kept
-// in memory (xb::StoredFile). It writes the journal with the original bytes of every range it will
-// write and the length of every file it will grow or cut, holding a write lock on byte 0 of the
-// journal; flushes it (fdatasync), renames it to ".jnl" and flushes the folder; only then writes
-// the files, flushes each, removes the journal and releases its locks. So a journal that is
-// complete and whose lock is free (its writer is gone) is hot: the files may be half written.
+// in memory (xb::StoredFile). It makes the journal, takes a write lock on its byte 0, writes the
+// original bytes of every range it will write and the length of every file it will grow or cut,
+// flushes it (fdatasync) and the folder; only then writes the files, flushes each, removes the
+// journal and releases its locks. So a journal that is complete and whose lock is free (its
+// writer is gone) is hot: the files may be half written.
 // Whoever opens a table of the folder next takes the journal's lock, puts every range back,
 // restores the lengths, flushes the files and removes the journal, before reading anything. An
-// incomplete journal, or a ".tmp" one, was never followed by a write to any file: it is removed
-// (a ".tmp" one only once it is a minute old: its writer locks it just after making it).
+// incomplete journal was never followed by a write to any file: it is removed once it is a minute
+// old (a younger one may be one its writer has just made and not yet locked).
 // Rolling back twice writes the same bytes twice, so a crash during recovery is harmless.
 #include "xbase/session/journal.h"
 
@@ -156,15 +156,15 @@ bool recoverOne(const QString& path)
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
         return false;
     const int fd = file.handle();
-    // A live writer holds the lock; a writer that has just finished removed the file.
+    // A writer locks its journal before it writes a byte of it: a complete journal is hot when
+    // its lock is free and it was not removed meanwhile. An incomplete one is never followed by
+    // a write to a table; it is left alone while it is young (its writer may be just making it,
+    // and taking its lock then would fail that writer's commit).
+    const auto files = parse(file.readAll());
+    if (!files && QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+        return false;
     if (!os::tryLockRange(fd, 0, 1, true) || !os::isStillNamed(fd, path))
         return false;
-    const bool written = path.endsWith(QLatin1String(".jnl"), Qt::CaseInsensitive);
-    // A ".tmp" journal is locked by its writer a moment after it is made: one younger than a
-    // minute may be that moment, and removing it would fail that writer's commit.
-    if (!written && QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
-        return false;
-    const auto files = written ? parse(file.readAll()) : std::nullopt;
     if (files) {
         const QString folder = QFileInfo(path).absolutePath();
         for (const FileEntry& f : *files) {
@@ -324,27 +324,25 @@ void Journal::removeJournal()
 void Journal::writeJournal(const QByteArray& image)
 {
     // The journal reaches the disk before any file is touched.
-    const QString stem =
-        QStringLiteral("%1/~mvj%2").arg(m_folder).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QString tmpPath = stem + QStringLiteral(".tmp");
-    m_path = stem + QStringLiteral(".jnl");
+    m_path = QStringLiteral("%1/~mvj%2.jnl")
+                 .arg(m_folder)
+                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     try {
-        m_file = std::make_unique<QFile>(tmpPath);
+        m_file = std::make_unique<QFile>(m_path);
         if (!m_file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
             throw Error(err::WriteFailed, QStringLiteral("Deník zápisu %1 nelze vytvořit: %2")
-                                              .arg(QDir::toNativeSeparators(tmpPath), m_file->errorString()));
+                                              .arg(QDir::toNativeSeparators(m_path), m_file->errorString()));
         const int fd = m_file->handle();
         if (!os::tryLockRange(fd, 0, 1, true))
             throw Error(err::WriteFailed, QStringLiteral("Deník zápisu nelze zamknout."));
         os::writeAt(fd, 0, image);
         os::syncData(fd);
-        if (!QFile::rename(tmpPath, m_path))
-            throw Error(err::WriteFailed,
-                        QStringLiteral("Deník zápisu %1 nelze přejmenovat.").arg(QDir::toNativeSeparators(tmpPath)));
         os::syncFolder(m_folder);
     } catch (...) {
+        const bool made = m_file && m_file->isOpen();
         m_file.reset();
-        QFile::remove(tmpPath);
+        if (made)
+            QFile::remove(m_path);
         discard();
         throw;
     }
