@@ -26,10 +26,9 @@ ImportResult importFlats(DataSession& session, const QString& path, const ReadOp
     Cursor& cursor = session.at(QStringLiteral("IMPORT"));
     Cursor& data = session.at(QStringLiteral("DATA"));
     const auto& columns = importColumns();
-    std::vector<int> dataField;
     for (const ImportColumn& c : columns)
-        dataField.push_back(data.requireField(c.name));
-    const int rokField = data.requireField(QStringLiteral("rok"));
+        data.requireField(c.name);
+    data.requireField(QStringLiteral("rok"));
     const int plochyField = data.fieldIndex(QStringLiteral("plochy"));
 
     Transaction& tx = session.transaction();
@@ -57,12 +56,17 @@ ImportResult importFlats(DataSession& session, const QString& path, const ReadOp
             if (importRowIncomplete(row.values))
                 log(QStringLiteral("Záznam číslo: %1 neobsahuje všechny doporučené údaje!").arg(number),
                     QStringLiteral("2"));
-            data.append(); // idc from the container's default, newidcx()
+            // One write per row: the new row with the container's defaults (idc from newidcx()),
+            // then every column at once.
+            data.append();
+            std::vector<std::pair<QString, Value>> values;
+            values.reserve(columns.size() + 2);
             for (size_t i = 0; i < columns.size(); ++i)
-                data.replace(dataField[i], row.values[i]);
-            data.replace(rokField, Value(Decimal(year)));
+                values.emplace_back(columns[i].name, row.values[i]);
+            values.emplace_back(QStringLiteral("rok"), Value(Decimal(year)));
             if (plochyField >= 0)
-                data.replace(plochyField, Value::logical(false));
+                values.emplace_back(QStringLiteral("plochy"), Value::logical(false));
+            data.replace(values);
         }
         tx.end();
     } catch (...) {
