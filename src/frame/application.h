@@ -65,8 +65,6 @@ public:
     bool reload = false;
     bool lisclean = false;
     QString gcmachine;
-    // The working year read from CONFIG at the last pass of the main loop (0 before).
-    int configRok = 0;
 
     Environment* oEnvironment() const { return m_environment.get(); }
     MainWindow* mainWindow() const { return m_mainWindow; }

@@ -19,8 +19,6 @@ void WorkingYear::setYear(int year)
     if (year == m_year)
         return;
     m_year = year;
-    if (oApp)
-        oApp->configRok = year;
     emit yearChanged(year);
 }
 

@@ -1,5 +1,6 @@
 #include "frame/application.h"
 #include "frame/mainwindow.h"
+#include "frame/workingyear.h"
 
 #include "fakeopener.h"
 #include "frametest.h"
@@ -137,7 +138,7 @@ TEST_F(MainLoopTest, QuitsWhenIdleAndRestoresTheCaption)
     EXPECT_FALSE(window->isClockVisible());
     EXPECT_FALSE(frame::Messages::bellOn());
     EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "/srv/kvr/DATA/");
-    EXPECT_EQ(app->configRok, 2009);
+    EXPECT_EQ(frame::WorkingYear::instance().year(), 2009);
     EXPECT_EQ(opener.opened, QStringList{prog + "DATA/MORVADEL.DBC"});
     EXPECT_EQ(opener.configReads, 1);
     EXPECT_EQ(window->windowTitle(), "host");

@@ -2,6 +2,7 @@
 #include "frame/datafolder.h"
 #include "frame/inifile.h"
 #include "frame/mainwindow.h"
+#include "frame/workingyear.h"
 
 #include "fakeopener.h"
 #include "frametest.h"
@@ -415,7 +416,7 @@ TEST_F(DataFolderTest, ReadingConfig)
     ASSERT_TRUE(app->OvereniDatovehoZdroje());
     EXPECT_TRUE(app->NactiNastaveni());
     EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "/srv/kvr/DATA/");
-    EXPECT_EQ(app->configRok, 2009);
+    EXPECT_EQ(frame::WorkingYear::instance().year(), 2009);
     opener.configErrors = {1};
     EXPECT_FALSE(app->NactiNastaveni());
     ASSERT_EQ(r.boxes().size(), 1);

@@ -4,6 +4,7 @@
 #include "frame/application.h"
 #include "frame/engineopener.h"
 #include "frame/mainwindow.h"
+#include "frame/workingyear.h"
 
 #include "datasetbuilder.h"
 #include "frametest.h"
@@ -176,7 +177,7 @@ TEST_F(DataSetEngineTest, OpeningTheContainer)
             ASSERT_EQ(boxes.size(), 1);
             EXPECT_EQ(boxes[0].text, u(kAskCreate.text).replace("{D}", data));
             ASSERT_TRUE(app->NactiNastaveni());
-            EXPECT_EQ(app->configRok, 2007);
+            EXPECT_EQ(frame::WorkingYear::instance().year(), 2007);
             EXPECT_EQ(app->settings.kaverin.cdatapathkvr, "");
             EXPECT_TRUE(QFileInfo::exists(data + "MMR2010.DBF"));
         } else {

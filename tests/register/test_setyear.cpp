@@ -98,7 +98,7 @@ TEST_F(SetYear, OkSavesTheYearAndCopiesTheMasterOverTheWorkingCopy)
     });
     EXPECT_EQ(result, QVariant(true));
     EXPECT_EQ(storedYear(), 2010);
-    EXPECT_EQ(program.app->configRok, 2010);
+    EXPECT_EQ(frame::WorkingYear::instance().year(), 2010);
     EXPECT_EQ(mmrMark(program.app->settings.paths.cdatapath + QStringLiteral("mmr2010.dbf")), u("předloha"));
     EXPECT_TRUE(r.boxes().isEmpty()) << r.texts().join(QLatin1Char('|')).toStdString();
     // The same year again refreshes the working copy from the master.
