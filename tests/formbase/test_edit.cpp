@@ -268,34 +268,22 @@ TEST(EditRules, RecordRuleAndTriggersOfTheContainer)
     EXPECT_EQ(stored(program, 1).nazev, u("První"));
 }
 
-// The second process: holds a lock on record 1 of the table named in the environment until its
-// standard input closes.
-TEST(DISABLED_LockHolder, Hold)
-{
-    const QString path = qEnvironmentVariable("MORVADEL_LOCK_TABLE");
-    auto t = xb::Table::open(path, xb::OpenMode::Shared);
-    t->lockRecord(1);
-    fputs("locked\n", stdout);
-    fflush(stdout);
-    char buf[16];
-    while (fgets(buf, sizeof buf, stdin)) {
-    }
-}
-
 TEST_F(EditProtocol, AnotherProcessHoldingTheRecord)
 {
+    // The other user: the engine's lock helper, a process with a session of its own.
     QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MORVADEL_LOCK_TABLE"),
-               program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"));
-    holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
-                                                           QStringLiteral("--gtest_filter=DISABLED_LockHolder.*")});
+    holder.start(QStringLiteral(LOCKHELPER),
+                 {program.app->settings.paths.cdatapath + QStringLiteral("KNIHY.DBF"), QStringLiteral("5000")});
     ASSERT_TRUE(holder.waitForStarted());
     QByteArray out;
-    while (!out.contains("locked") && holder.waitForReadyRead(5000))
+    while (!out.contains("READY") && holder.waitForReadyRead(5000))
         out += holder.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("locked")) << out.constData();
+    ASSERT_TRUE(out.contains("READY")) << out.constData();
+    holder.write("rlock 1\n");
+    out.clear();
+    while (!out.contains("\n") && holder.waitForReadyRead(5000))
+        out += holder.readAllStandardOutput();
+    ASSERT_EQ(out.trimmed(), QByteArray("OK"));
 
     ScriptedResponder r;
     std::unique_ptr<KnihyForm> a(openKnihy(300));
@@ -304,7 +292,7 @@ TEST_F(EditProtocol, AnotherProcessHoldingTheRecord)
     EXPECT_EQ(r.boxes()[0].text, u("Se záznamem právě pracuje jiný uživatel v síti."));
     EXPECT_FALSE(a->datachanged());
 
-    holder.closeWriteChannel();
+    holder.write("quit\n");
     ASSERT_TRUE(holder.waitForFinished(5000));
     typeName(a.get(), u("Zkouška"));
     EXPECT_TRUE(a->datachanged());

@@ -747,40 +747,16 @@ TEST_F(FlatForms, TwoSessionsOnOneFlat)
     EXPECT_EQ(program.storedField(recno, "udaj1").toString().trimmed(), QStringLiteral("A"));
 }
 
-// The second process: the flat detail of the program folder in MORVADEL_FLAT_PROGRAM on its
-// record MORVADEL_FLAT_RECORD, with a changed free item, until its standard input closes.
-TEST(DISABLED_FlatEditor, Hold)
-{
-    FlatProgram program(qEnvironmentVariable("MORVADEL_FLAT_PROGRAM"));
-    ScriptedResponder r;
-    formbase::DetailRequest request;
-    request.recno = qEnvironmentVariable("MORVADEL_FLAT_RECORD").toLongLong();
-    request.suffix = QStringLiteral("_P");
-    frame::TaskForm* form = reg::frmDetail_Det::create(request);
-    ASSERT_NE(form, nullptr);
-    form->showModeless();
-    auto* d = qobject_cast<frmDetail_Det*>(form->formWidget());
-    typeInto(d->control(QStringLiteral("udaj3")), QStringLiteral("B"));
-    fputs(d->datachanged() ? "editing\n" : "failed\n", stdout);
-    fflush(stdout);
-    char buf[16];
-    while (fgets(buf, sizeof buf, stdin)) {
-    }
-    d->cmdOK->click();
-}
-
 TEST_F(FlatForms, TwoProcessesOnOneFlat)
 {
     frmData_Nav* list = program.openList();
     const qint64 recno = list->mainCursor().recNo();
+    // The other user: tests/register/flateditor, the flat detail in a process of its own.
     QProcess editor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MORVADEL_FLAT_PROGRAM"), program.folder);
-    env.insert(QStringLiteral("MORVADEL_FLAT_RECORD"), QString::number(recno));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     editor.setProcessEnvironment(env);
-    editor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
-                                                           QStringLiteral("--gtest_filter=DISABLED_FlatEditor.*")});
+    editor.start(QStringLiteral(FLATEDITOR), {program.folder, QString::number(recno)});
     ASSERT_TRUE(editor.waitForStarted());
     QByteArray out;
     while (!out.contains("editing") && !out.contains("failed") && editor.waitForReadyRead(10000))
