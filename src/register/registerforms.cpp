@@ -7,6 +7,7 @@
 #include "hromakce.h"
 #include "mmrobj.h"
 #include "setdatum.h"
+#include "setudaj.h"
 #include "setyear.h"
 
 #include "frame/application.h"
@@ -23,6 +24,8 @@ void registerForms(frame::Application& app)
     frame::FormRegistry::add(QStringLiteral("HromPres"), &hrompres::create);
     frame::FormRegistry::add(QStringLiteral("HromDel"), &hromdel::create);
     frame::FormRegistry::add(QStringLiteral("SetDatum"), &setdatum::create);
+    frame::FormRegistry::add(QStringLiteral("SetDZvys"), &setdzvys::create);
+    frame::FormRegistry::add(QStringLiteral("SetUdaj"), &setudaj::create);
     frame::FormRegistry::add(QStringLiteral("data_nav"), &frmData_Nav::create);
     formbase::DetailRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
     frame::FormRegistry::add(QStringLiteral("EditMMR"), &editmmr::create);
@@ -56,6 +59,8 @@ void registerForms(frame::Application& app)
             {frame::MenuBar::HromDel, {"HromDel", {}}},
             {frame::MenuBar::DatumOdeslani, {"SetDatum", {false}}},
             {frame::MenuBar::DatumDoruceni, {"SetDatum", {true}}},
+            {frame::MenuBar::DatumRealizace, {"SetDZvys", {}}},
+            {frame::MenuBar::Udaje, {"SetUdaj", {}}},
         };
         for (const auto& [bar, form] : bulk) {
             const QString module = QString::fromLatin1(form.first);

@@ -66,6 +66,8 @@ public:
 
 } // namespace
 
+QStyledItemDelegate* newDateDelegate(QObject* parent) { return new DateDelegate(parent); }
+
 QString adresaSortExpression()
 {
     return QStringLiteral("IIF(LEFT(adresa, 6) == \"(Byt: \", SUBSTR(adresa, 13) + LEFT(adresa, 12), adresa)");
@@ -237,7 +239,9 @@ frame::TaskForm* setdatum::create(const QVariantList& args)
     return formbase::openForm(new setdatum(!args.isEmpty() && args.first().toBool()));
 }
 
-aktdatum::aktdatum(setdatum* caller) : m_caller(caller)
+aktdatum::aktdatum(setdatum* caller) : aktdatum(caller->datum) {}
+
+aktdatum::aktdatum(QDate& target) : m_target(&target)
 {
     setName(QStringLiteral("aktdatum"));
     setCaption(QStringLiteral("Nastav datum"));
@@ -267,7 +271,7 @@ void aktdatum::ok()
         m_date->setFocus();
         return;
     }
-    m_caller->datum = *d;
+    *m_target = *d;
     setReturnValue(true);
     zrusitform();
 }
@@ -282,9 +286,11 @@ void aktdatum::keyPressEvent(QKeyEvent* event)
     baseform::keyPressEvent(event);
 }
 
-bool aktdatum::spustit(setdatum* caller)
+bool aktdatum::spustit(setdatum* caller) { return spustit(caller->datum); }
+
+bool aktdatum::spustit(QDate& target)
 {
-    auto* form = formbase::openForm(new aktdatum(caller));
+    auto* form = formbase::openForm(new aktdatum(target));
     return form && form->runModal().toBool();
 }
 

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QStyledItemDelegate;
 
 namespace formbase {
 class b_grid;
@@ -32,6 +33,10 @@ bool writeDates(BulkContext& ctx, xb::Cursor& data, const std::vector<DatumRow>&
 // The sort key of the address order: the house address first, then the "(Byt: cb): " prefix of
 // the line; a line without that prefix sorts by itself.
 QString adresaSortExpression();
+
+// The editor of a grid's date column: a masked box that can stay empty; an impossible date
+// leaves the stored one.
+QStyledItemDelegate* newDateDelegate(QObject* parent);
 
 class setdatum : public frmSetDate
 {
@@ -73,7 +78,10 @@ class aktdatum : public formbase::baseform
     Q_OBJECT
 public:
     explicit aktdatum(setdatum* caller);
+    // The date goes into target (the caller's own date property).
+    explicit aktdatum(QDate& target);
     static bool spustit(setdatum* caller);
+    static bool spustit(QDate& target);
 
     QLineEdit* dateBox() const { return m_date; }
     QPushButton* okButton() const { return m_ok; }
@@ -85,7 +93,7 @@ protected:
 private:
     void ok();
 
-    setdatum* m_caller;
+    QDate* m_target;
     QLineEdit* m_date;
     QPushButton* m_ok;
     QPushButton* m_storno;
