@@ -1,5 +1,7 @@
 #include "flatlists.h"
 
+#include "fp_frmfiltr.h"
+
 #include "frame/workingyear.h"
 #include "xbase/dbf/field.h"
 #include "xbase/session/cursor.h"
@@ -32,14 +34,17 @@ void ownTables(formbase::baseform& form)
     }
 }
 
-std::optional<std::vector<PickRow>> rowsOf(xb::DataSession& session,
+std::optional<std::vector<PickRow>> rowsOf(xb::DataSession& session, const FilterResult* where,
                                            const std::function<void(const YearFlat&, std::vector<PickRow>&)>& add)
 {
     const YearFlats flats = yearFlatsOf(session);
     std::vector<PickRow> rows;
     rows.reserve(flats.flats().size());
-    for (const YearFlat& f : flats.flats())
+    for (const YearFlat& f : flats.flats()) {
+        if (where && !where->flat.matches([&](const QString& c) { return yearFlatColumn(f, 1, f.idc, c); }))
+            continue;
         add(f, rows);
+    }
     return rows;
 }
 
@@ -137,6 +142,7 @@ PickListDef tf_najem()
     PickListDef d;
     d.objectName = QStringLiteral("frmTF_Najemci");
     d.caption = u("Výběr nájemců");
+    d.filter = [](QWidget* parent) { return fp_frmfiltr::run(FilterKind::Najemci, false, parent); };
     d.windowKey = QStringLiteral("frmTF_Najemci");
     d.key = TenantKey;
     d.width = 760;
@@ -151,10 +157,12 @@ PickListDef tf_najem()
                  {u("Kat"), 35, SortAs::Number},
                  {u("N.kv."), 40, SortAs::Logical}};
     d.dataEnvironment = ownTables;
-    d.rows = [](xb::DataSession& s) {
-        return rowsOf(s, [](const YearFlat& f, std::vector<PickRow>& rows) {
+    d.rows = [](xb::DataSession& s, const FilterResult* where) {
+        return rowsOf(s, where, [where](const YearFlat& f, std::vector<PickRow>& rows) {
             for (int who : {1, 2})
-                if (f.hasAddressee(who))
+                if (f.hasAddressee(who) && (!where || !where->tenant || where->tenant->matches([&](const QString& c) {
+                        return yearFlatColumn(f, who, f.tenantKey(who), c);
+                    })))
                     rows.push_back({f.tenantKey(who),
                                     {shown(f.adr1[who - 1]), shown(f.ab_ulice), shown(f.ab_cp), shown(f.ab_co),
                                      shown(f.cb), QString::number(f.podlazi), shown(f.ab_obec), shown(f.typ_objekt),
@@ -169,6 +177,7 @@ PickListDef tf_obj()
     PickListDef d;
     d.objectName = QStringLiteral("frmTF_objekty");
     d.caption = u("Výběr objektu");
+    d.filter = [](QWidget* parent) { return fp_frmfiltr::run(FilterKind::Objekty, false, parent); };
     d.windowKey = QStringLiteral("frmTF_objekty");
     d.key = FlatKey;
     d.width = 640;
@@ -182,8 +191,8 @@ PickListDef tf_obj()
                  {u("Kat"), 35, SortAs::Number},
                  {u("N.kv."), 40, SortAs::Logical}};
     d.dataEnvironment = ownTables;
-    d.rows = [](xb::DataSession& s) {
-        return rowsOf(s, [](const YearFlat& f, std::vector<PickRow>& rows) {
+    d.rows = [](xb::DataSession& s, const FilterResult* where) {
+        return rowsOf(s, where, [](const YearFlat& f, std::vector<PickRow>& rows) {
             rows.push_back({f.idc,
                             {shown(f.cb), shown(f.ab_ulice), shown(f.ab_cp), shown(f.ab_co), QString::number(f.podlazi),
                              shown(f.ab_obec), shown(f.typ_objekt), QString::number(f.kat), yesNo(f.bytnizkval)}});
@@ -197,14 +206,15 @@ PickListDef tf_celky()
     PickListDef d;
     d.objectName = QStringLiteral("frmTF_Celky");
     d.caption = u("Výběr celků");
+    d.filter = [](QWidget* parent) { return fp_frmfiltr::run(FilterKind::Celky, false, parent); };
     d.windowKey = QStringLiteral("VyberCelku");
     d.key = HouseKey;
     d.width = 520;
     d.columns = {{u("Ulice"), 180}, {u("čp"), 60}, {u("čo"), 50}, {u("Obec"), 180}};
     d.dataEnvironment = ownTables;
-    d.rows = [](xb::DataSession& s) {
+    d.rows = [](xb::DataSession& s, const FilterResult* where) {
         auto seen = std::make_shared<QSet<QString>>();
-        return rowsOf(s, [seen](const YearFlat& f, std::vector<PickRow>& rows) {
+        return rowsOf(s, where, [seen](const YearFlat& f, std::vector<PickRow>& rows) {
             const QString key = f.houseKey();
             if (seen->contains(key))
                 return;
@@ -222,6 +232,7 @@ SelectionListDef tv_najem()
     SelectionListDef d;
     d.objectName = QStringLiteral("frmVyberNajemcu");
     d.caption = u("Seznam vybraných nájemců");
+    d.formzrusvyber = [](QWidget* parent) { return fp_frmfiltr::run(FilterKind::Najemci, true, parent); };
     d.key = TenantKey;
     d.minimum = QSize(715, 397);
     d.columns = {{u("Nájemce"), QStringLiteral("najemce"), true, true, false, 150},
@@ -272,6 +283,7 @@ SelectionListDef tv_obj()
     SelectionListDef d;
     d.objectName = QStringLiteral("frmVyberObjektu");
     d.caption = u("Seznam vybraných objektů");
+    d.formzrusvyber = [](QWidget* parent) { return fp_frmfiltr::run(FilterKind::Objekty, true, parent); };
     d.key = FlatKey;
     d.minimum = QSize(620, 397);
     d.columns = {{u("čb"), QStringLiteral("cb"), true, false, false, 35},
@@ -316,6 +328,7 @@ SelectionListDef tv_celky()
     SelectionListDef d;
     d.objectName = QStringLiteral("frmVyberCelku");
     d.caption = u("Seznam vybraných celků");
+    d.formzrusvyber = [](QWidget* parent) { return fp_frmfiltr::run(FilterKind::Celky, true, parent); };
     d.key = HouseKey;
     d.minimum = QSize(0, 397);
     d.columns = {{u("Ulice"), QStringLiteral("ab_ulice"), true, true, false, 180},

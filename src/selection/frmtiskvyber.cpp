@@ -96,7 +96,7 @@ frmtiskvyber::frmtiskvyber(SelectionListDef def, xb::DataSession& session, const
     cmdOK->setDefault(true);
     for (auto* b : {cmdStorno, cmdZrusVyber, cmdZrusPolozku, cmdZrusVse, cmdUlozit, cmdNacist})
         b->setAutoDefault(false);
-    cmdZrusVyber->setVisible(!m_def.formzrusvyber.isEmpty());
+    cmdZrusVyber->setVisible(bool(m_def.formzrusvyber));
     cmdUlozit->setVisible(m_def.fileButtons);
     cmdNacist->setVisible(m_def.fileButtons);
     for (size_t i = 0; i < m_def.adds.size(); ++i) {
@@ -109,6 +109,7 @@ frmtiskvyber::frmtiskvyber(SelectionListDef def, xb::DataSession& session, const
     connect(cmdOK, &QPushButton::clicked, this, slot([this] { ok(); }));
     connect(cmdStorno, &QPushButton::clicked, this, slot([this] { storno(); }));
     connect(cmdZrusPolozku, &QPushButton::clicked, this, slot([this] { zrusPolozku(); }));
+    connect(cmdZrusVyber, &QPushButton::clicked, this, slot([this] { zrusVyberem(); }));
     connect(cmdZrusVse, &QPushButton::clicked, this, slot([this] { zrusVse(); }));
     connect(cmdUlozit, &QPushButton::clicked, this, slot([this] { ulozDoSouboru(); }));
     connect(cmdNacist, &QPushButton::clicked, this, slot([this] { nactiZeSouboru(); }));
@@ -177,6 +178,25 @@ void frmtiskvyber::sql_source()
         std::sort(shown.begin(), shown.end());
         m_keys = shown;
     }
+    if (m_removeWhere) {
+        const FilterResult where = *m_removeWhere;
+        m_removeWhere.reset();
+        QStringList kept;
+        if (xb::Cursor* see = session().cursor(m_seeAlias)) {
+            const int fKey = see->requireField(QStringLiteral("keyfield"));
+            for (qint64 rec : see->visibleRecords()) {
+                const xb::Row row = see->table().read(rec);
+                const auto column = [&](const QString& name) {
+                    const int i = name == QLatin1String("key") ? fKey : see->fieldIndex(name);
+                    return i < 0 ? xb::Value() : row.values[size_t(i)];
+                };
+                if (where.flat.matches(column) && (!where.tenant || where.tenant->matches(column)))
+                    kept << m_def.key.fit(row.values[size_t(fKey)].toString());
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        m_keys = kept;
+    }
     m_def.buildSee(session(), m_keys, m_seeAlias);
     xb::Cursor& see = session().at(m_seeAlias);
     QStringList tags;
@@ -236,6 +256,22 @@ void frmtiskvyber::zrusPolozku()
     if (key.isEmpty())
         return;
     m_removeKey = key;
+    grid->requery(false);
+    updateButtons();
+}
+
+void frmtiskvyber::zrusVyberem()
+{
+    if (!m_def.formzrusvyber)
+        return;
+    const FilterResult where = m_def.formzrusvyber(this);
+    if (!where.cancelled)
+        zrusit(where);
+}
+
+void frmtiskvyber::zrusit(const FilterResult& where)
+{
+    m_removeWhere = where;
     grid->requery(false);
     updateButtons();
 }

@@ -8,6 +8,7 @@
 // descriptor of this one form.
 #pragma once
 
+#include "filter.h"
 #include "keykind.h"
 
 #include "formbase/baseform.h"
@@ -65,7 +66,8 @@ struct SelectionListDef
     int firstOrder = 0; // the column the grid opens sorted by
     std::vector<AddButton> adds;
     bool fileButtons = true; // "Uložit do souboru", "Načíst ze souboru"
-    QString formzrusvyber;   // the removal filter; "Zrušit výběrem" is hidden while it is empty
+    // The filter form in removal mode; "Zrušit výběrem" is hidden without one.
+    std::function<FilterResult(QWidget* parent)> formzrusvyber;
     // Makes CUR_SEE (replacing it) in the session for the keys: the columns the grid shows, one
     // row per key that stands for a row, in key order.
     std::function<void(xb::DataSession&, const QStringList& keys, const QString& alias)> buildSee;
@@ -115,6 +117,9 @@ public:
     void pridej(int button);
     // Adds keys (SUBQUERY): cut to FILTRTABLE when the button asks, merged, the grid requeried.
     void pridejvybrane(const QStringList& subquery, bool cut);
+    void zrusVyberem();
+    // Removes every row that fails the (inverted) conditions; rows the grid does not show go too.
+    void zrusit(const FilterResult& where);
     void zrusPolozku();
     void zrusVse();
     void ulozDoSouboru();
@@ -137,7 +142,8 @@ private:
 
     SelectionListDef m_def;
     QStringList m_keys;
-    std::optional<QString> m_removeKey; // "Zrušit položku" pending for the next refill
+    std::optional<QString> m_removeKey;        // "Zrušit položku" pending for the next refill
+    std::optional<FilterResult> m_removeWhere; // "Zrušit výběrem" pending for the next refill
     QString m_seeAlias;
 };
 

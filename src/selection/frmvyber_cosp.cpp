@@ -162,6 +162,7 @@ frmvyber_cosp::frmvyber_cosp(PickListDef def, QWidget* parent)
     for (QPushButton* b : {cmdFiltr, cmdVybratVse, cmdStorno})
         b->setAutoDefault(false);
     connect(cmdVybratVse, &QPushButton::clicked, this, slot([this] { vybratVse(); }));
+    connect(cmdFiltr, &QPushButton::clicked, this, slot([this] { filtr(); }));
     connect(cmdOK, &QPushButton::clicked, this, slot([this] { ok(); }));
     connect(cmdStorno, &QPushButton::clicked, this, slot([this] { storno(); }));
 
@@ -186,9 +187,9 @@ bool frmvyber_cosp::Init()
 {
     if (!baseform::Init())
         return false;
-    cmdFiltr->setVisible(!formfilter.isEmpty());
+    cmdFiltr->setVisible(bool(m_def.filter));
     std::optional<std::vector<PickRow>> rows;
-    if (!guard([&] { rows = m_def.rows ? m_def.rows(session()) : std::vector<PickRow>{}; }) || !rows)
+    if (!guard([&] { rows = m_def.rows ? m_def.rows(session(), nullptr) : std::vector<PickRow>{}; }) || !rows)
         return false;
     m_all = std::move(*rows);
     setridit(0, true);
@@ -223,6 +224,35 @@ void frmvyber_cosp::setridit(int column, bool first)
     m_sortpole = column;
     m_model->setBoldSection(column);
     QApplication::restoreOverrideCursor();
+}
+
+void frmvyber_cosp::filtr()
+{
+    if (!m_def.filter)
+        return;
+    const FilterResult where = m_def.filter(this);
+    if (where.cancelled)
+        return;
+    applyFilter(where);
+}
+
+void frmvyber_cosp::applyFilter(const FilterResult& where)
+{
+    imgFiltr->show(); // for the life of the form
+    std::optional<std::vector<PickRow>> rows;
+    if (!guard([&] { rows = m_def.rows(session(), &where); }) || !rows)
+        return;
+    const QStringList chosen = chosenKeys();
+    m_all = std::move(*rows);
+    m_model->setRows({});
+    setridit(m_sortpole, true);
+    if (!chosen.isEmpty()) {
+        QItemSelection sel;
+        for (int r : rechoose(chosen, m_model->rows()))
+            sel.select(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
+        lstCelky->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    }
+    frame::Messages::wait(QString::fromUtf8("Počet vybraných záznamů: ") + QString::number(m_all.size()));
 }
 
 void frmvyber_cosp::vybratVse()

@@ -5,6 +5,7 @@
 // box, or "OK" with no row chosen. The pick lists of every kind are descriptors of this one form.
 #pragma once
 
+#include "filter.h"
 #include "keykind.h"
 
 #include "formbase/baseform.h"
@@ -59,7 +60,11 @@ struct PickListDef
     std::function<void(formbase::baseform&)> dataEnvironment;
     // Rows of the list from the form's session; a descriptor that cannot offer its rows warns and
     // throws nothing: it returns nullopt and the list does not open.
-    std::function<std::optional<std::vector<PickRow>>(xb::DataSession&)> rows;
+    // The rows meet `where` when it is given (a filter applies to every row of the year, not to
+    // those of the previous filter).
+    std::function<std::optional<std::vector<PickRow>>(xb::DataSession&, const FilterResult* where)> rows;
+    // The filter form of "Filtr" in select mode; without one the button is hidden.
+    std::function<FilterResult(QWidget* parent)> filter;
 };
 
 // The rows still listed that were chosen before: both sequences sorted by key and walked
@@ -103,7 +108,6 @@ public:
 
     const PickListDef& definition() const { return m_def; }
     int sortpole() const { return m_sortpole; }
-    QString formfilter; // the filter form of "Filtr"; the button is hidden while it is empty
 
     QTableView* lstCelky;
     QPushButton* cmdFiltr;
@@ -115,6 +119,9 @@ public:
     // Re-sorts (or, on the first query, fills) the list by a column, the chosen rows kept.
     void setridit(int column, bool first = false);
     void vybratVse();
+    // "Filtr": the rows that meet the filter, the chosen ones that remain chosen.
+    void filtr();
+    void applyFilter(const FilterResult& where);
     QStringList chosenKeys() const; // in list order
     void ok();
     void storno();

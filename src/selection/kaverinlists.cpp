@@ -67,7 +67,7 @@ PickListDef vybobjek()
                  {u("Typ objektu"), 130, SortAs::Text, false},
                  {u("Kategorie"), 135},
                  {u("Patro"), 60, SortAs::Number, false}};
-    d.rows = [](xb::DataSession& s) -> std::optional<std::vector<PickRow>> {
+    d.rows = [](xb::DataSession& s, const FilterResult*) -> std::optional<std::vector<PickRow>> {
         if (!openKaverinContainer(s, {QStringLiteral("CELKY"), QStringLiteral("OBJEKTY"), QStringLiteral("UZIVATEL")}))
             return std::nullopt;
         const KaverinData kvr = KaverinData::read(s, true, true, true);
@@ -101,7 +101,7 @@ PickListDef vybcelku()
                  {u("č.p."), 50},
                  {u("č.o."), 45},
                  {u("Typ celku"), 130, SortAs::Text, false}};
-    d.rows = [](xb::DataSession& s) -> std::optional<std::vector<PickRow>> {
+    d.rows = [](xb::DataSession& s, const FilterResult*) -> std::optional<std::vector<PickRow>> {
         if (!openKaverinContainer(s, {QStringLiteral("CELKY")}))
             return std::nullopt;
         const KaverinData kvr = KaverinData::read(s, false, true, false);

@@ -1,12 +1,13 @@
 // A test host to look at the selection forms by hand (under Xvfb for screenshots): the program's
 // main window over a data folder with the selection fixture, a host form with a panel, and one of
 // the forms opened as a user opens it.
-//   selectionhost celky|objekty|subjekty [panel|list|pick]
+//   selectionhost celky|objekty|subjekty [panel|list|pick|filtr|zrus]
 //   selectionhost kaverin [panel|list|pick|units|keys]
 #include "kaverinhost.h"
 
 #include "selection/cntrok.h"
 #include "selection/flatlists.h"
+#include "selection/fp_frmfiltr.h"
 #include "selection/frmvyberdleklice.h"
 #include "selection/kaverinflats.h"
 #include "selection/kaverinlists.h"
@@ -98,6 +99,18 @@ int main(int argc, char** argv)
     QTimer::singleShot(200, [&] {
         if (what == QLatin1String("list")) {
             frmtiskvyber::edit(selectionListOf(kind), host->session(), {}, host);
+        } else if (what == QLatin1String("filtr") || what == QLatin1String("zrus")) {
+            const FilterKind fk = kind == PanelKind::Celky      ? FilterKind::Celky
+                                  : kind == PanelKind::Subjekty ? FilterKind::Najemci
+                                                                : FilterKind::Objekty;
+            auto* form = formbase::openForm(new fp_frmfiltr(fk, what == QLatin1String("zrus"), host));
+            if (!form)
+                return;
+            // one panel ticked with a value, one unticked that keeps its value unreadable
+            form->panels()[0].chkPlati->setChecked(true);
+            form->panels()[0].text->setText(QStringLiteral("Nov"));
+            form->panels()[3].text->setText(QStringLiteral("Brno"));
+            form->runModal();
         } else if (what == QLatin1String("pick")) {
             const PickListDef def = kind == PanelKind::Celky      ? tf_celky()
                                     : kind == PanelKind::Subjekty ? tf_najem()

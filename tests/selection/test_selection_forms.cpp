@@ -260,7 +260,7 @@ TEST_F(SelectionForms, PickListsOfferTheWorkingYearAndGiveBackTheChosenKeys)
         EXPECT_EQ(names, (QStringList{u("Adámek Aleš"), u("Černá Věra"), u("Černý Ivo"), u("Dvořák Petr"),
                                       u("Novák Jan"), u("Nováková Eva"), u("Šťastný Ivo")}));
         EXPECT_EQ(pick->sortpole(), 0);
-        EXPECT_FALSE(pick->cmdFiltr->isVisible());
+        EXPECT_TRUE(pick->cmdFiltr->isVisible());
         pick->storno();
         EXPECT_FALSE(pick->result());
     }
