@@ -7,8 +7,9 @@
 #include "frame/engineopener.h"
 #include "frame/mainwindow.h"
 #include "frame/messages.h"
-#include "register/registerforms.h"
 #include "interchange/frmimport.h"
+#include "interchange/kaverinforms.h"
+#include "register/registerforms.h"
 #include "selection/cntrok.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
         framedialogs::registerDialogs(application);
         reg::registerForms(application);
         interchange::registerForms(application);
+        interchange::registerKaverinForms(application);
         application.Do();
         restart = application.reload;
     }
