@@ -1,11 +1,14 @@
 #include "frmdata_nav.h"
 
+#include "kopploch.h"
+
 #include "formbase/grid/b_grid.h"
 #include "frame/workingyear.h"
 #include "xbase/expr/expr.h"
 #include "xbase/session/cursor.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QStyledItemDelegate>
 
 namespace reg {
@@ -85,6 +88,14 @@ frmData_Nav::frmData_Nav()
     cmdDetail->move(606, 40);
     cmdPridat->move(606, 72);
     chkJenJedenDetail->setGeometry(606, 435, 100, 20);
+    cmdAkce = new br_commandbutton(u("Akce"), this);
+    cmdAkce->setObjectName(QStringLiteral("cmdAkce"));
+    cmdAkce->setGeometry(606, 104, 92, 25);
+    cmdAkce->setOffsettype(1);
+    cmdAkce->setAutoDefault(false);
+    m_akce = new QMenu(this);
+    m_akce->addAction(u("Kopie ploch z aktuálního bytu do vybraných bytů"), this, slot([this] { kopieploch(); }));
+    connect(cmdAkce, &QPushButton::clicked, this, slot([this] { akce(); }));
 
     std::vector<GridColumn> cols(columnCount);
     cols[colUlice] = column("ab_ulice", u("Ulice"), "ulcpcbob", 160);
@@ -115,6 +126,23 @@ frmData_Nav::frmData_Nav()
 frmData_Nav::~frmData_Nav() = default;
 
 frame::TaskForm* frmData_Nav::create(const QVariantList&) { return openForm(new frmData_Nav); }
+
+void frmData_Nav::akce()
+{
+    if (!zrusitvsechnaoknadetail())
+        return;
+    m_akce->popup(cmdAkce->mapToGlobal(cmdAkce->rect().center()));
+}
+
+void frmData_Nav::kopieploch()
+{
+    xb::Cursor& data = dataCursor(QStringLiteral("DATA"));
+    if (data.eof() || data.bof())
+        return;
+    const QString idc = data.value(QStringLiteral("idc")).toString();
+    // The list shows neither areas nor rents: nothing of it changes with the copy.
+    openForm(new kopploch(idc));
+}
 
 bool frmData_Nav::Init()
 {

@@ -8,6 +8,8 @@
 #include <QModelIndex>
 #include <QVariantList>
 
+class QMenu;
+
 namespace reg {
 
 class frmData_Nav : public formbase::bnavigationform
@@ -47,6 +49,13 @@ public:
     // The text of the key column in a row: ko, kc, cp and cb as stored, "XX-XX-XXXXX-XXX".
     static QString klicText(const QModelIndex& index);
 
+    // "Akce": the menu of tasks over the current flat, after the detail windows closed.
+    formbase::br_commandbutton* cmdAkce;
+    QMenu* akceMenu() const { return m_akce; }
+    void akce();
+    // "Kopie ploch z aktuálního bytu do vybraných bytů": the rooms copy from the current flat.
+    void kopieploch();
+
     // The module "data_nav" of the form registry.
     static frame::TaskForm* create(const QVariantList& args);
 
@@ -55,6 +64,7 @@ protected:
 
 private:
     int m_rok = 0;
+    QMenu* m_akce;
 };
 
 } // namespace reg

@@ -1,0 +1,283 @@
+#include "kopploch.h"
+
+#include "cls_vypocet.h"
+
+#include "frame/messages.h"
+#include "xbase/dbf/field.h"
+#include "xbase/error.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/transaction.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace reg {
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+QString text(const xb::Cursor& c, const char* name) { return c.value(QString::fromLatin1(name)).toString(); }
+
+// Rounded to the decimals of the DATA field, as the row will hold it.
+xb::Decimal jakoUlozeno(const xb::Cursor& data, const char* name, const xb::Decimal& v)
+{
+    return v.round(data.field(data.requireField(QString::fromLatin1(name))).decimals);
+}
+
+formbase::CursorDef unbuffered(const char* alias, const char* table)
+{
+    formbase::CursorDef def;
+    def.alias = QString::fromLatin1(alias);
+    def.table = QString::fromLatin1(table);
+    def.database = QStringLiteral("MORVADEL.DBC");
+    def.buffering = xb::Buffering::None;
+    return def;
+}
+
+} // namespace
+
+std::vector<ZdrojovaPlocha> plochyRadku(xb::Cursor& plochy, const QString& idc)
+{
+    std::vector<ZdrojovaPlocha> out;
+    const QString key = idc.trimmed();
+    if (key.isEmpty())
+        return out;
+    const QString order = plochy.order();
+    for (plochy.seek(xb::Value(key), QStringLiteral("IDC_DATA")); !plochy.eof(); plochy.skip()) {
+        if (text(plochy, "idc_data").trimmed() != key)
+            break;
+        if (!plochy.isDeleted())
+            out.push_back(ZdrojovaPlocha{plochy.row(), mistnostRadku(plochy)});
+    }
+    plochy.setOrder(order);
+    return out;
+}
+
+KopiePloch::KopiePloch(QString zdroj, std::vector<ZdrojovaPlocha> plochy, bool prepsatnajem, int rok, int zaokr)
+    : m_zdroj(std::move(zdroj)), m_plochy(std::move(plochy)), m_prepsat(prepsatnajem), m_rok(rok), m_zaokr(zaokr)
+{
+}
+
+bool KopiePloch::run(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const std::vector<BulkRow>& flats)
+{
+    const qsizetype n = qsizetype(flats.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const BulkRow& row = flats[size_t(i)];
+        frame::Messages::wait(u("Čekejte pracuji: %1/%2").arg(row.number > 0 ? row.number : i + 1).arg(n));
+        if (row.idc.trimmed() == m_zdroj.trimmed())
+            continue;
+        bool found = false;
+        if (!ctx.guard([&] { found = datasave.seek(xb::Value(row.idc), QStringLiteral("IDC")); }) || !found) {
+            ctx.log(u("Byt : ") + row.adresa.trimmed() + u(" byl zřejmě právě zrušen jiným uživatelem!"));
+            continue;
+        }
+        kopiruj(ctx, datasave, plochy, row);
+    }
+    frame::Messages::wait(u("Hotovo..."));
+    return true;
+}
+
+void KopiePloch::kopiruj(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const BulkRow& row)
+{
+    const QString adresa = row.adresa.trimmed();
+    const QString idc = text(datasave, "idc");
+    const QString klic = klicBytu(datasave);
+    xb::Transaction transaction(ctx.session);
+    auto selhani = [&](const QString& line) {
+        ctx.log(line);
+        if (transaction.level() > 0)
+            ctx.guard([&] { transaction.rollback(); });
+    };
+    if (!ctx.guard([&] { transaction.begin(); })) {
+        ctx.log(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
+        return;
+    }
+
+    // What the flat counts once the copies stand beside its other rooms: its own linked rooms are
+    // the copies now, and per room number a linked room wins over the rest.
+    std::vector<MistnostRadek> mistnosti;
+    std::vector<qint64> puvodni;
+    if (!ctx.guard([&] {
+            for (MistnostRadek& r : radkyKlice(plochy, klic))
+                if (r.idc_data.trimmed() != idc.trimmed())
+                    mistnosti.push_back(std::move(r));
+            for (plochy.seek(xb::Value(idc), QStringLiteral("IDC_DATA")); !plochy.eof(); plochy.skip()) {
+                if (text(plochy, "idc_data").trimmed() != idc.trimmed())
+                    break;
+                if (!plochy.isDeleted())
+                    puvodni.push_back(plochy.recNo());
+            }
+            for (qint64 recno : puvodni) {
+                plochy.go(recno);
+                plochy.remove();
+            }
+        })) {
+        selhani(u("U bytu: ") + adresa + u(" nelze zrušit původní plochy!"));
+        return;
+    }
+
+    auto index = [&](const char* name) { return size_t(plochy.requireField(QString::fromLatin1(name))); };
+    const xb::Value ko = datasave.value(QStringLiteral("ko")), kc = datasave.value(QStringLiteral("kc")),
+                    cp = datasave.value(QStringLiteral("cp")), cb = datasave.value(QStringLiteral("cb"));
+    for (const ZdrojovaPlocha& zdroj : m_plochy) {
+        xb::Row copy = zdroj.row;
+        copy.deleted = false;
+        copy.values[index("idc_data")] = xb::Value(idc);
+        copy.values[index("ko")] = ko;
+        copy.values[index("kc")] = kc;
+        copy.values[index("cp")] = cp;
+        copy.values[index("cb")] = cb;
+        // Whole rows: a key checked field by field could collide on a half-written row.
+        if (!ctx.guard([&] { plochy.appendRow(copy); })) {
+            selhani(u("K objektu : ") + adresa + u(" nelze zkopírovat nové plochy!"));
+            return;
+        }
+        MistnostRadek m = zdroj.mistnost;
+        m.idc_data = idc;
+        m.recno = std::numeric_limits<qint64>::max();
+        mistnosti.push_back(std::move(m));
+    }
+
+    const SoucetPloch soucet = secti(mistnostiBytu(std::move(mistnosti), idc));
+    // The increase is computed from the area and rent as the row keeps them, so that the
+    // detail's next recompute gives the same rent.
+    const xb::Decimal plocha = jakoUlozeno(datasave, "podlplocha", soucet.plocha_naj);
+    const xb::Decimal najem = m_prepsat ? jakoUlozeno(datasave, "mesnajem", soucet.kc_plocha)
+                                        : datasave.value(QStringLiteral("mesnajem")).toDecimal();
+    if (!ctx.guard([&] {
+            std::vector<std::pair<QString, xb::Value>> values{{QStringLiteral("podlplocha"), xb::Value(plocha)},
+                                                              {QStringLiteral("plochy"), xb::Value::logical(true)}};
+            if (m_prepsat)
+                values.emplace_back(QStringLiteral("mesnajem"), xb::Value(najem));
+            datasave.replace(values);
+        })) {
+        selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
+        return;
+    }
+
+    cls_vypocet vypocet;
+    vypocet.nastav_rok(xb::Decimal(m_rok));
+    vypocet.nastav_zaokrouhleni(xb::Decimal(m_zaokr));
+    vypocet.nastav_mes_najem(najem);
+    vypocet.nastav_podl_plochu(plocha);
+    vypocet.nastav_cil_najem(datasave.value(QStringLiteral("cn")).toDecimal());
+    QString chyba;
+    try {
+        chyba = vypocet.vypocet();
+    } catch (const xb::Error& e) {
+        chyba = e.message();
+    }
+    const QString neprepocteno = u("U bytu: ") + adresa + u(" se nepodařilo přepočítat nový nájem!");
+    if (!chyba.isEmpty()) {
+        selhani(neprepocteno);
+        return;
+    }
+    if (!ctx.guard([&] {
+            datasave.replace({{QStringLiteral("aktnajem"), xb::Value(vypocet.dej_akt_najem())},
+                              {QStringLiteral("mp"), xb::Value(vypocet.dej_prirustek_proc())},
+                              {QStringLiteral("nsazba"), xb::Value(vypocet.dej_novou_sazbu())},
+                              {QStringLiteral("nnajem"), xb::Value(vypocet.dej_novy_najem())}});
+        })) {
+        selhani(neprepocteno);
+        return;
+    }
+    if (!ctx.guard([&] { transaction.end(); }))
+        selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
+}
+
+kopploch::kopploch(QString idc) : m_idc(std::move(idc))
+{
+    setCaption(u("Kopie ploch ze zvoleného bytu do vybraných bytů"));
+    addCursor(unbuffered("R_PLOCHY", "R_PLOCHY"));
+    addCursor(unbuffered("DataSave", "DATA"));
+
+    auto* zdroj = new QGroupBox(this);
+    auto* g = new QGridLayout(zdroj);
+    auto box = [&](const char* field, int width) {
+        auto* e = new QLineEdit(zdroj);
+        e->setReadOnly(true);
+        e->setObjectName(QStringLiteral("txt_") + QString::fromLatin1(field));
+        e->setMinimumWidth(width);
+        m_zdroj.emplace_back(field, e);
+        return e;
+    };
+    g->addWidget(new QLabel(u("Externí identifikátor"), zdroj), 0, 0);
+    g->addWidget(box("otherkey", 150), 0, 1, 1, 3);
+    auto* klic = new QHBoxLayout;
+    const char* parts[] = {"ko", "kc", "cp", "cb"};
+    const char* captions[] = {"KO", "KC", "CP", "CB"};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            klic->addWidget(new QLabel(QStringLiteral("-"), zdroj));
+        klic->addWidget(new QLabel(QString::fromLatin1(captions[i]), zdroj));
+        klic->addWidget(box(parts[i], 40));
+    }
+    klic->addStretch();
+    g->addLayout(klic, 0, 4, 1, 4);
+    g->addWidget(new QLabel(u("Ulice"), zdroj), 1, 0);
+    g->addWidget(box("ab_ulice", 180), 1, 1);
+    g->addWidget(new QLabel(u("č.p."), zdroj), 1, 2);
+    g->addWidget(box("ab_cp", 60), 1, 3);
+    g->addWidget(new QLabel(u("č.o."), zdroj), 1, 4);
+    g->addWidget(box("ab_co", 45), 1, 5);
+    g->addWidget(new QLabel(u("č.b."), zdroj), 1, 6);
+    QLineEdit* byt = box("cb", 40);
+    byt->setObjectName(QStringLiteral("txt_cb2"));
+    g->addWidget(byt, 1, 7);
+    g->addWidget(new QLabel(u("Obec"), zdroj), 2, 0);
+    g->addWidget(box("ab_obec", 180), 2, 1, 1, 3);
+    panelArea()->addWidget(zdroj);
+    panelArea()->addWidget(new QLabel(u("Vybrané objekty"), this));
+    placePanel(selection::PanelKind::Objekty);
+
+    m_najem = new QCheckBox(u("Přepsat měsíční placené nájemné částkou za úhradu ploch"), this);
+    m_najem->setChecked(false);
+    optionsArea()->addWidget(m_najem);
+}
+
+bool kopploch::Init()
+{
+    if (!frmHrAkce::Init())
+        return false;
+    if (!guard([&] { m_zdrojplochy = plochyRadku(dataCursor(QStringLiteral("R_PLOCHY")), m_idc); }))
+        return false;
+    if (m_zdrojplochy.empty()) {
+        frame::Messages::beep();
+        frame::Messages::box(u("Vybraný byt nemá definovány žádné plochy!"), frame::Buttons::Ok, frame::Icon::Warning,
+                             u("Výstraha"));
+        return false;
+    }
+    xb::Cursor& data = mainCursor();
+    bool found = false;
+    if (!guard([&] { found = data.seek(xb::Value(m_idc), QStringLiteral("IDC")); }))
+        return false;
+    if (!found) {
+        frame::Messages::beep();
+        frame::Messages::box(u("Záznam byl zřejmě zrušen jiným uživatelem!"), frame::Buttons::Ok, frame::Icon::Warning,
+                             u("Výstraha"));
+        return false;
+    }
+    for (auto& [field, edit] : m_zdroj)
+        edit->setText(text(data, field).trimmed());
+    return true;
+}
+
+QString kopploch::otazka() const { return u("Opravdu chcete přepsat původní plochy u vybraných bytů?"); }
+
+QString kopploch::nazevulohy() const { return u("Kopie ploch"); }
+
+bool kopploch::provest(BulkContext& ctx)
+{
+    KopiePloch kopie(m_idc, m_zdrojplochy, m_najem->isChecked(), rok, zaokr);
+    return kopie.run(ctx, dataCursor(QStringLiteral("DataSave")), dataCursor(QStringLiteral("R_PLOCHY")),
+                     vybraneradky());
+}
+
+} // namespace reg
