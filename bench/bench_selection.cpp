@@ -1,6 +1,7 @@
 // The selection forms over 100,000 DATA rows (25,000 in the working year): a pick list of every
 // flat of the year opened and painted; "Vybrat vše" and OK in it, the 25,000 keys added to a
-// selection list and painted there; the panel's rebuild of S_VYBRANO from 25,000 keys.
+// selection list and painted there; the panel's rebuild of S_VYBRANO from 25,000 keys; five
+// ticked filter panels in the pick list (rows chosen kept) and in removal mode over 25,000 keys.
 #include "../tests/register/flatfixture.h"
 
 #include "formbase/baseform.h"
@@ -151,6 +152,70 @@ void BM_PanelRebuildsFromAllKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PanelRebuildsFromAllKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Five ticked panels: street, house number, town, category and quality, as a user ticks them.
+selection::FilterResult fivePanels(bool removal)
+{
+    using K = selection::Condition::Kind;
+    selection::FilterResult r;
+    r.cancelled = false;
+    const auto add = [&](K kind, const char* column, const QString& value, int number = 0, bool flag = false) {
+        selection::Condition c;
+        c.kind = kind;
+        c.column = QLatin1String(column);
+        c.value = value;
+        c.number = number;
+        c.flag = flag;
+        c.negated = removal;
+        r.flat.conditions.push_back(c);
+    };
+    add(K::BeginsWith, "ab_ulice", QString::fromUtf8("Č"));
+    add(K::BeginsWith, "ab_cp", QStringLiteral("1"));
+    add(K::BeginsWith, "ab_obec", QStringLiteral("Brno"));
+    add(K::Equals, "kat", {}, 1);
+    add(K::Logical, "bytnizkval", {}, 0, false);
+    return r;
+}
+
+void BM_FilterThePickList(benchmark::State& state)
+{
+    auto* pick = formbase::openForm(new selection::frmvyber_cosp(selection::tf_obj()));
+    pick->show();
+    pick->vybratVse();
+    const selection::FilterResult where = fivePanels(false);
+    for (auto _ : state) {
+        pick->applyFilter(where);
+        paint(pick);
+    }
+    pick->storno();
+    settle();
+}
+BENCHMARK(BM_FilterThePickList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RemoveByFilterFromTheSelectionList(benchmark::State& state)
+{
+    Program& p = *g_program;
+    QStringList keys;
+    const selection::YearFlats flats = selection::yearFlatsOf(p.host->session());
+    for (const auto& f : flats.flats())
+        keys << f.idc;
+    const selection::FilterResult where = fivePanels(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* list = formbase::openForm(new selection::frmtiskvyber(selection::tv_obj(), p.host->session()));
+        list->show();
+        list->pridejvybrane(keys, false);
+        paint(list);
+        state.ResumeTiming();
+        list->zrusit(where);
+        paint(list);
+        state.PauseTiming();
+        list->storno();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveByFilterFromTheSelectionList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
