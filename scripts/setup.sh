@@ -6,7 +6,7 @@ set -euo pipefail
 MORVADEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libsqlite3-dev
   python3 python3-dbf python3-dbfread pgdbf bc
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core fonts-liberation2 poppler-utils libxlsxwriter-dev
