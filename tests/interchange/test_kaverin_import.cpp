@@ -162,12 +162,11 @@ TEST_F(KaverinImport, TenancyRuleYearMappingComponentsAndAreas)
           {t0012b, {"0", 0, "0", 0}},
           {t0034, {"2200", 1, "54.37", 3}},
           {t0200, {"3100", 1, "0", 0}},
-          {t0201, {"2800", 1, "0", 0}},
+          {t0201, {"2800", 1, "70", 2}},
           {t0204, {"2000", 1, "50", 2}},
           {t0204b, {"1000", 1, "50", 2}}},
          common +
-             QStringList{u("2 Nulová nebo záporná plocha, budu evidovat nulu: 01-02-0200 -001-01, Procházka Václav"),
-                         u("2 Nulová nebo záporná plocha, budu evidovat nulu: 01-02-0201 -001-01, Vojtíšek Karel")}},
+             QStringList{u("2 Nulová nebo záporná plocha, budu evidovat nulu: 01-02-0200 -001-01, Procházka Václav")}},
         // The fixed-term tenancy up to 2009 is still current in 2009: category 5, component 5.
         {"2009, rooms",
          2009,
@@ -178,7 +177,7 @@ TEST_F(KaverinImport, TenancyRuleYearMappingComponentsAndAreas)
           {t0034, {"2200", 1, "54.37", 3}},
           {t0034b, {"9500", 5, "0", 0}},
           {t0200, {"3100", 1, "0", 0}},
-          {t0201, {"2800", 1, "0", 0}},
+          {t0201, {"2800", 1, "70", 2}},
           {t0204, {"2000", 1, "50", 2}},
           {t0204b, {"1000", 1, "50", 2}}},
          {}},

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace xb {
@@ -26,7 +27,10 @@ void Transaction::end()
 {
     if (m_level == 0)
         throw Error(err::NoTransaction, QStringLiteral("Není otevřena žádná transakce."));
-    const auto tables = m_session.openTables();
+    auto tables = m_session.openTables();
+    if (m_rank)
+        std::stable_sort(tables.begin(), tables.end(),
+                         [this](const auto& a, const auto& b) { return m_rank(*a) < m_rank(*b); });
     if (m_level > 1) {
         for (const auto& t : tables)
             t->transactionEndLevel();
@@ -104,5 +108,7 @@ void Transaction::rollbackAll()
 int Transaction::level() const { return m_level; }
 
 void Transaction::injectFailureAfter(int writes) { m_failAfter = writes; }
+
+void Transaction::setWriteOrder(std::function<int(const Table&)> rank) { m_rank = std::move(rank); }
 
 } // namespace xb

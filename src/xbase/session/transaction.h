@@ -4,9 +4,12 @@
 // forgets what was written since it began; nothing of it ever touched a file.
 #pragma once
 
+#include <functional>
+
 namespace xb {
 
 class DataSession;
+class Table;
 
 class Transaction
 {
@@ -24,6 +27,10 @@ public:
     void rollbackAll();
     int level() const;
 
+    // The order in which the outermost end writes the tables: a higher rank later, tables of one
+    // rank in the session's order. Empty: the session's order.
+    void setWriteOrder(std::function<int(const Table&)> rank);
+
     // Tests: let the end fail after this many record writes (-1 = never).
     void injectFailureAfter(int writes);
 
@@ -31,6 +38,7 @@ private:
     DataSession& m_session;
     int m_level = 0;
     int m_failAfter = -1;
+    std::function<int(const Table&)> m_rank;
 };
 
 } // namespace xb
