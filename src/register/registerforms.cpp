@@ -4,6 +4,7 @@
 #include "frmdata_det.h"
 #include "frmdata_nav.h"
 #include "frmsenamnaj.h"
+#include "frmsestava.h"
 #include "hromakce.h"
 #include "mmrobj.h"
 #include "setdatum.h"
@@ -30,6 +31,8 @@ void registerForms(frame::Application& app)
     formbase::DetailRegistry::add(QStringLiteral("Data_Det"), &frmDetail_Det::create);
     frame::FormRegistry::add(QStringLiteral("EditMMR"), &editmmr::create);
     frame::FormRegistry::add(QStringLiteral("_oas"), &frmSenamNaj::create);
+    for (const char* module : {"_sezobj", "_plochy", "_soupnaj", "_sezode", "_sezcel"})
+        frame::FormRegistry::add(QString::fromLatin1(module), &frmSestava::create);
     if (auto* menu = app.mainMenu()) {
         // Task 1 of ULOHY is the flat list.
         menu->setTarget(frame::MenuBar::PrehledBytu, [] {
@@ -52,6 +55,19 @@ void registerForms(frame::Application& app)
             frame::DoInternalForm(QStringLiteral("SetYear"));
             return false;
         });
+        // The lists and protocols, each opened with its layout.
+        const std::pair<frame::MenuBar, const char*> lists[] = {
+            {frame::MenuBar::PrehledBytuSestava, "_sezobj"}, {frame::MenuBar::ProtokolPloch, "_plochy"},
+            {frame::MenuBar::PrehledNajemcu, "_soupnaj"},    {frame::MenuBar::SeznamOznameni, "_sezode"},
+            {frame::MenuBar::SeznamDomu, "_sezcel"},
+        };
+        for (const auto& [bar, module] : lists) {
+            const SestavaDef* def = sestavaDef(QString::fromLatin1(module));
+            menu->setTarget(bar, [def] {
+                frame::DoInternalForm(QString::fromLatin1(def->module), {QString::fromLatin1(def->layout)});
+                return false;
+            });
+        }
         // The bulk tasks are modal forms.
         const std::pair<frame::MenuBar, std::pair<const char*, QVariantList>> bulk[] = {
             {frame::MenuBar::ZarazeniDomu, {"MMROBJ", {}}},

@@ -1,0 +1,347 @@
+#include "frmsestava.h"
+
+#include "frame/workingyear.h"
+#include "selection/vratcursornaj.h"
+#include "xbase/dbf/field.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
+#include "xbase/session/table.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace reg {
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+const QString kData = QStringLiteral("DATA");
+const QString kConfig = QStringLiteral("CONFIG");
+const QString kPlochy = QStringLiteral("R_PLOCHY");
+const QString kVybrano = QStringLiteral("S_VYBRANO");
+const QString kPrijemci = QStringLiteral("PRIJEMCI");
+const QString kSeznam = QStringLiteral("SEZNAM");
+const QString kVyber = QStringLiteral("S_VYBER");
+
+using selection::PanelKind;
+
+const SestavaDef kDefs[] = {
+    {"_sezobj", "Tisk - Seznam bytů", "_sezobj", PanelKind::Objekty, false, SestavaCursor::Byty},
+    {"_plochy", "Tisk - Protokol o zvýšení nájemného s výčtem ploch", "_plochy", PanelKind::Objekty, true,
+     SestavaCursor::Seznam},
+    {"_soupnaj", "Tisk - Seznam nájemců se starým a novým nájmem", "_soupnaj", PanelKind::Subjekty, true,
+     SestavaCursor::PrijemciFiltr},
+    {"_sezode", "Tisk - Seznam nájemců (datum odeslání, doručení)", "_sezode", PanelKind::Subjekty, false,
+     SestavaCursor::Prijemci},
+    {"_sezcel", "Tisk - Seznam celků", "_sezdom", PanelKind::Celky, false, SestavaCursor::Vybrano},
+};
+
+std::vector<xb::ColumnDef> columnsOf(const xb::Cursor& c, const std::set<QString>& skip = {})
+{
+    std::vector<xb::ColumnDef> cols;
+    for (int i = 0; i < c.fieldCount(); ++i) {
+        const xb::FieldDef& f = c.field(i);
+        if (skip.count(c.fieldName(i).toLower()))
+            continue;
+        cols.push_back(xb::ColumnDef{f.name, f.type, f.width, f.decimals, f.nullable()});
+    }
+    return cols;
+}
+
+// The chosen idc of the panel in its order (flat keys: the idc itself; tenants: its first 10).
+std::vector<QString> chosenIdc(xb::DataSession& session)
+{
+    std::vector<QString> out;
+    xb::Cursor& v = session.at(kVybrano);
+    const int key = v.requireField(QStringLiteral("keyfield"));
+    for (v.goTop(); !v.eof(); v.skip())
+        out.push_back(v.value(key).toString().left(10));
+    return out;
+}
+
+QString flatKey(const xb::Cursor& c, const int f[4])
+{
+    QString k;
+    for (int i = 0; i < 4; ++i)
+        k += c.value(f[i]).toString();
+    return k;
+}
+
+} // namespace
+
+const SestavaDef* sestavaDef(const QString& module)
+{
+    for (const SestavaDef& d : kDefs)
+        if (module.compare(QLatin1String(d.module), Qt::CaseInsensitive) == 0 ||
+            module.compare(QLatin1String(d.layout), Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+bool projdeVyberem(const QString& kraj, const xb::Decimal& mp, bool nezarazene, bool beznavyseni)
+{
+    if (kraj.trimmed().isEmpty())
+        return nezarazene;
+    return beznavyseni || mp > xb::Decimal();
+}
+
+bool pripravByty(xb::DataSession& session)
+{
+    xb::Cursor& data = session.at(kData);
+    const std::vector<QString> idc = chosenIdc(session);
+    std::vector<xb::Row> rows;
+    for (const QString& k : idc)
+        if (data.seek(xb::Value(k), QStringLiteral("IDC")))
+            rows.push_back(data.row());
+    session.close(QStringLiteral("BYTY"));
+    xb::Cursor& byty = session.createCursor(QStringLiteral("BYTY"), columnsOf(data));
+    for (const xb::Row& r : rows)
+        byty.appendRow(r);
+    byty.goTop();
+    return true;
+}
+
+bool pripravPrijemci(xb::DataSession& session, bool filtr, bool nezarazene, bool beznavyseni)
+{
+    session.close(kPrijemci);
+    if (!selection::VratCursorNaj(session, kPrijemci) || !session.isUsed(kPrijemci))
+        return session.isUsed(kPrijemci);
+    if (!filtr || (nezarazene && beznavyseni))
+        return true;
+    // Only the rows that pass both boxes, in place of the cursor.
+    xb::Cursor& all = session.at(kPrijemci);
+    const int kraj = all.requireField(QStringLiteral("kraj"));
+    const int mp = all.requireField(QStringLiteral("mp"));
+    const std::vector<xb::ColumnDef> cols = columnsOf(all);
+    std::vector<xb::Row> keep;
+    for (all.goTop(); !all.eof(); all.skip())
+        if (projdeVyberem(all.value(kraj).toString(), all.value(mp).toDecimal(), nezarazene, beznavyseni))
+            keep.push_back(all.row());
+    xb::Cursor& c = session.createCursor(kPrijemci, cols);
+    for (const xb::Row& r : keep)
+        c.appendRow(r);
+    c.setReadOnly(true);
+    c.goTop();
+    return true;
+}
+
+bool pripravSeznam(xb::DataSession& session, int rok, bool nezarazene, bool beznavyseni)
+{
+    xb::Cursor& data = session.at(kData);
+    xb::Cursor& plochy = session.at(kPlochy);
+    const int dKey[4] = {data.requireField(QStringLiteral("ko")), data.requireField(QStringLiteral("kc")),
+                         data.requireField(QStringLiteral("cp")), data.requireField(QStringLiteral("cb"))};
+    const int pKey[4] = {plochy.requireField(QStringLiteral("ko")), plochy.requireField(QStringLiteral("kc")),
+                         plochy.requireField(QStringLiteral("cp")), plochy.requireField(QStringLiteral("cb"))};
+    const int dRok = data.requireField(QStringLiteral("rok"));
+    const int dKraj = data.requireField(QStringLiteral("kraj"));
+    const int dMp = data.requireField(QStringLiteral("mp"));
+
+    // The chosen rows of the working year that pass the boxes, by flat key. Only these are joined:
+    // flats typed by hand share a blank key but for cb, and must not bring in each other's tenants.
+    std::map<QString, std::vector<xb::Row>> chosen;
+    std::set<QString> seen;
+    xb::Cursor& vyber = session.createCursor(kVyber, {{QStringLiteral("ko"), 'C', 2},
+                                                      {QStringLiteral("kc"), 'C', 2},
+                                                      {QStringLiteral("cp"), 'C', 5},
+                                                      {QStringLiteral("cb"), 'C', 3}});
+    for (const QString& k : chosenIdc(session)) {
+        if (!data.seek(xb::Value(k), QStringLiteral("IDC")) || data.value(dRok).toDecimal() != xb::Decimal(rok))
+            continue;
+        const QString key = flatKey(data, dKey);
+        if (seen.insert(key).second) {
+            xb::Row r = vyber.table().blankRow();
+            for (int i = 0; i < 4; ++i)
+                r.values[size_t(i)] = data.value(dKey[i]);
+            vyber.appendRow(r);
+        }
+        if (projdeVyberem(data.value(dKraj).toString(), data.value(dMp).toDecimal(), nezarazene, beznavyseni))
+            chosen[key].push_back(data.row());
+    }
+
+    // SEZNAM: the flat's address and cb, which addressee, the room number, every room column (its
+    // cb is the flat's), then the joined row's idc, the addressee and the rent data it prints.
+    static const char* const kHead[] = {"ab_obec", "ab_ulice", "ab_cp", "ab_co", "cb"};
+    static const char* const kTail[] = {"idc", "mesnajem", "podlplocha", "aktnajem", "cn",
+                                        "mp",  "nsazba",   "nnajem",     "zvysnaj",  "kraj"};
+    static const char* const kAdr[] = {"adr1", "adr2", "ulice", "cp", "co", "obec", "psc"};
+    std::vector<xb::ColumnDef> cols;
+    std::vector<int> fromData;
+    auto dataCol = [&](const QString& name, const QString& as) {
+        const int i = data.requireField(name);
+        const xb::FieldDef& f = data.field(i);
+        cols.push_back(xb::ColumnDef{as, f.type, f.width, f.decimals, false});
+        fromData.push_back(i);
+    };
+    for (const char* n : kHead)
+        dataCol(QLatin1String(n), QLatin1String(n));
+    cols.push_back({QStringLiteral("cis_naj"), 'C', 1});
+    cols.push_back({QStringLiteral("cis_mis"), 'C', 2});
+    std::vector<int> fromRoom;
+    for (int i = 0; i < plochy.fieldCount(); ++i) {
+        if (plochy.fieldName(i).compare(QLatin1String("cb"), Qt::CaseInsensitive) == 0)
+            continue;
+        const xb::FieldDef& f = plochy.field(i);
+        cols.push_back(xb::ColumnDef{f.name, f.type, f.width, f.decimals, false});
+        fromRoom.push_back(i);
+    }
+    std::vector<int> fromTail;
+    for (const char* n : kTail) {
+        const int i = data.requireField(QLatin1String(n));
+        const xb::FieldDef& f = data.field(i);
+        cols.push_back(xb::ColumnDef{QLatin1String(n), f.type, f.width, f.decimals, false});
+        fromTail.push_back(i);
+    }
+    int adr[2][7];
+    for (int a = 0; a < 7; ++a) {
+        for (int p = 0; p < 2; ++p)
+            adr[p][a] = data.requireField(QStringLiteral("p%1_%2").arg(p + 1).arg(QLatin1String(kAdr[a])));
+        const xb::FieldDef& f = data.field(adr[0][a]);
+        cols.push_back(
+            xb::ColumnDef{QStringLiteral("p_") + QLatin1String(kAdr[a]), f.type, f.width, f.decimals, false});
+    }
+    const int cm = plochy.requireField(QStringLiteral("cm"));
+
+    struct Line
+    {
+        xb::Row row;
+        QString order;
+    };
+    std::vector<Line> lines;
+    xb::Table& shape = session.createCursor(kSeznam, cols).table();
+    const xb::Row blank = shape.blankRow();
+    for (plochy.goTop(); !plochy.eof(); plochy.skip()) {
+        const auto it = chosen.find(flatKey(plochy, pKey));
+        if (it == chosen.end())
+            continue;
+        const xb::Row room = plochy.row();
+        for (const xb::Row& flat : it->second)
+            for (int p = 0; p < 2; ++p) {
+                if (flat.values[size_t(adr[p][0])].toString().trimmed().isEmpty())
+                    continue;
+                Line l{blank, {}};
+                size_t c = 0;
+                for (int i : fromData)
+                    l.row.values[c++] = flat.values[size_t(i)];
+                l.row.values[c++] = xb::Value(QString::number(p + 1));
+                l.row.values[c++] = room.values[size_t(cm)];
+                for (int i : fromRoom)
+                    l.row.values[c++] = room.values[size_t(i)];
+                for (int i : fromTail)
+                    l.row.values[c++] = flat.values[size_t(i)];
+                for (int a = 0; a < 7; ++a)
+                    l.row.values[c++] = flat.values[size_t(adr[p][a])];
+                // ab_obec, ab_ulice, ab_cp, ab_co, cb; then the row (two rows of one key stay
+                // apart), the addressee and the room.
+                for (size_t i = 0; i < 5; ++i)
+                    l.order += l.row.values[i].toString() + QChar(1);
+                l.order += flat.values[size_t(fromTail[0])].toString() + QChar(1) + QString::number(p + 1) + QChar(1) +
+                           room.values[size_t(cm)].toString();
+                lines.push_back(std::move(l));
+            }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.order < b.order; });
+    xb::Cursor& seznam = session.at(kSeznam);
+    for (const Line& l : lines)
+        seznam.appendRow(l.row);
+    seznam.goTop();
+    return true;
+}
+
+frmSestava::frmSestava(const SestavaDef& def)
+    : bcontroltiskform(QVariantList{QString::fromLatin1(def.layout)}), m_def(def)
+{
+    setName(QString::fromLatin1(def.module));
+    setCaption(u(def.caption));
+    for (const QString& t : {kData, kConfig}) {
+        formbase::CursorDef c;
+        c.alias = t;
+        c.table = t;
+        c.database = QStringLiteral("MORVADEL.DBC");
+        addCursor(c);
+    }
+    if (def.cursor == SestavaCursor::Seznam) {
+        formbase::CursorDef c;
+        c.alias = kPlochy;
+        c.table = kPlochy;
+        c.database = QStringLiteral("MORVADEL.DBC");
+        addCursor(c);
+    }
+    setInitialAlias(kData);
+
+    auto* grid = new QGridLayout(m_page1);
+    m_panel = new selection::tr_(def.panel, m_page1);
+    m_panel->setMinimumSize(560, 220);
+    grid->addWidget(m_panel, 0, 0);
+    if (def.boxes) {
+        m_nezarazene = new QCheckBox(u("včetně nájemců z nezařazených domů"), m_page1);
+        m_beznavyseni = new QCheckBox(u("včetně nájemců bez navýšení"), m_page1);
+        for (QCheckBox* b : {m_nezarazene, m_beznavyseni}) {
+            b->setChecked(true);
+            grid->addWidget(b, grid->rowCount(), 0);
+            connect(b, &QCheckBox::toggled, this, [this] { setLdataready(false); });
+        }
+    }
+    grid->setRowStretch(grid->rowCount(), 1);
+    addReportProperty(QStringLiteral("rok"), [this] { return xb::Value(xb::Decimal(rok)); });
+    pgfStranky()->setCurrentIndex(0);
+    resize(640, 480);
+}
+
+bool frmSestava::nezarazene() const { return !m_nezarazene || m_nezarazene->isChecked(); }
+bool frmSestava::beznavyseni() const { return !m_beznavyseni || m_beznavyseni->isChecked(); }
+
+bool frmSestava::Init()
+{
+    if (!bcontroltiskform::Init())
+        return false;
+    exportButton()->setVisible(true);
+    if (!guard([this] { rok = frame::WorkingYear::readFrom(dataCursor(kConfig)); }))
+        return false;
+    m_panel->inicializace(session(), this);
+    setLdataready(false);
+    return true;
+}
+
+bool frmSestava::pripravitdata()
+{
+    bool ok = false;
+    QString alias;
+    const bool done = guard([&] {
+        switch (m_def.cursor) {
+        case SestavaCursor::Byty:
+            ok = pripravByty(session());
+            alias = QStringLiteral("BYTY");
+            break;
+        case SestavaCursor::Seznam:
+            ok = pripravSeznam(session(), rok, nezarazene(), beznavyseni());
+            alias = kSeznam;
+            break;
+        case SestavaCursor::PrijemciFiltr:
+        case SestavaCursor::Prijemci:
+            ok = pripravPrijemci(session(), m_def.cursor == SestavaCursor::PrijemciFiltr, nezarazene(), beznavyseni());
+            alias = kPrijemci;
+            break;
+        case SestavaCursor::Vybrano:
+            ok = session().isUsed(kVybrano);
+            alias = kVybrano;
+            break;
+        }
+        if (ok && session().isUsed(alias)) {
+            session().select(alias);
+            session().at(alias).goTop();
+        }
+    });
+    return done && ok && session().isUsed(alias);
+}
+
+frame::TaskForm* frmSestava::create(const QVariantList& args)
+{
+    const SestavaDef* def = sestavaDef(args.isEmpty() ? QString() : args.first().toString());
+    return def ? formbase::openForm(new frmSestava(*def)) : nullptr;
+}
+
+} // namespace reg
