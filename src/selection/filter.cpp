@@ -1,5 +1,7 @@
 #include "filter.h"
 
+#include "keykind.h"
+
 namespace selection {
 
 namespace {
@@ -43,6 +45,16 @@ bool holds(const Condition& c, const xb::Value& v)
         if (lo.isValid() && (!d.isValid() || d < lo))
             return false;
         if (hi.isValid() && d.isValid() && d > hi)
+            return false;
+        return true;
+    }
+    case Condition::Kind::Constant: return c.flag;
+    case Condition::Kind::KeyRange: {
+        // a bound of n characters takes in every key whose first n characters meet it
+        const QString k = v.isNull() ? QString() : v.toString();
+        if (!c.value.isEmpty() && czechSortKey(k.left(c.value.size())) < czechSortKey(c.value))
+            return false;
+        if (!c.value2.isEmpty() && czechSortKey(k.left(c.value2.size())) > czechSortKey(c.value2))
             return false;
         return true;
     }

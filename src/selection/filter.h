@@ -23,10 +23,14 @@ struct Condition
         Logical,    // a logical column equal to `flag`
         LastChar,   // the key column's last character is `value`
         DateRange,  // lo <= column <= hi (either may be null); neither: the column is empty
+        Constant,   // every row when `flag`, no row otherwise (the column is not read)
+        KeyRange,   // the column's leading part not below `value` nor above `value2` ("" = no bound),
+                    // each over its own length, in the Czech order
     };
     Kind kind = Kind::BeginsWith;
     QString column;
     QString value;
+    QString value2;
     int number = 0;
     bool flag = false;
     QDate lo, hi;

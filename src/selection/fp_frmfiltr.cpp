@@ -148,6 +148,8 @@ void fp_frmfiltr::addPanel(const QString& caption, Condition::Kind kind, const Q
         p.chkNOT->hide();
         break;
     }
+    case Condition::Kind::Constant:
+    case Condition::Kind::KeyRange: break; // Kaverin's panels only
     case Condition::Kind::DateRange: {
         p.text = new QLineEdit(this);
         p.text2 = new QLineEdit(this);
@@ -228,6 +230,8 @@ void fp_frmfiltr::confirm()
             c.hi = *hi;
             break;
         }
+        case Condition::Kind::Constant:
+        case Condition::Kind::KeyRange: break;
         }
         if (p.tenant) {
             if (!r.tenant)

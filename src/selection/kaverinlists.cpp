@@ -3,6 +3,7 @@
 #include "chosenkeys.h"
 #include "frmvyberdleklice.h"
 #include "kaverinflats.h"
+#include "kvr_fp_frmfiltr.h"
 
 #include "frame/application.h"
 #include "frame/kaverin.h"
@@ -67,7 +68,8 @@ PickListDef vybobjek()
                  {u("Typ objektu"), 130, SortAs::Text, false},
                  {u("Kategorie"), 135},
                  {u("Patro"), 60, SortAs::Number, false}};
-    d.rows = [](xb::DataSession& s, const FilterResult*) -> std::optional<std::vector<PickRow>> {
+    d.filter = [](QWidget* parent) { return kvr::fil_obj(false, parent); };
+    d.rows = [](xb::DataSession& s, const FilterResult* where) -> std::optional<std::vector<PickRow>> {
         if (!openKaverinContainer(s, {QStringLiteral("CELKY"), QStringLiteral("OBJEKTY"), QStringLiteral("UZIVATEL")}))
             return std::nullopt;
         const KaverinData kvr = KaverinData::read(s, true, true, true);
@@ -76,8 +78,10 @@ PickListDef vybobjek()
         for (const KaverinFlat& f : kvr.flats()) {
             if (!kvr.hasTenancy(f.key) || seen.contains(f.key))
                 continue;
-            seen.insert(f.key);
             const KaverinUnit* unit = kvr.unit(f.unitKey());
+            if (where && !where->flat.matches([&](const QString& c) { return kvr::flatColumn(f, unit, c); }))
+                continue;
+            seen.insert(f.key);
             rows.push_back({f.key,
                             {kaverinKeyText(f.key), unit ? shown(unit->ulice) : QString(),
                              unit ? shown(unit->cispopisne) : QString(), unit ? shown(unit->co) : QString(),
@@ -101,14 +105,16 @@ PickListDef vybcelku()
                  {u("č.p."), 50},
                  {u("č.o."), 45},
                  {u("Typ celku"), 130, SortAs::Text, false}};
-    d.rows = [](xb::DataSession& s, const FilterResult*) -> std::optional<std::vector<PickRow>> {
+    d.filter = [](QWidget* parent) { return kvr::fil_cel(parent); };
+    d.rows = [](xb::DataSession& s, const FilterResult* where) -> std::optional<std::vector<PickRow>> {
         if (!openKaverinContainer(s, {QStringLiteral("CELKY")}))
             return std::nullopt;
         const KaverinData kvr = KaverinData::read(s, false, true, false);
         std::vector<PickRow> rows;
         QSet<QString> seen;
         for (const KaverinUnit& unit : kvr.units()) {
-            if (seen.contains(unit.key))
+            if (seen.contains(unit.key) ||
+                (where && !where->flat.matches([&](const QString& c) { return kvr::unitColumn(unit, c); })))
                 continue;
             seen.insert(unit.key);
             rows.push_back({unit.key,
@@ -140,7 +146,9 @@ SelectionListDef tv_objs()
                  {u("Bez předpisu"), QStringLiteral("no_predpis"), false, false, true, 80}};
     d.firstOrder = 0;
     d.focusOnFirstAdd = true;
-    // Kaverin's import has no filter form yet: no "Zrušit výběrem" until it comes.
+    // "key" is keyfield: a key condition tests its first 9 characters, so a loaded key without
+    // its OBJEKTY row is removed by key as well
+    d.formzrusvyber = [](QWidget* parent) { return kvr::fil_obj(true, parent); };
     AddButton objekty;
     objekty.caption = u("&Objekty");
     objekty.objectName = QStringLiteral("cmbvyberobjektu");
