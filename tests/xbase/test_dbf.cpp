@@ -579,6 +579,33 @@ TEST(DbfPack, KeepsLiveRecordsAndCompactsMemos)
     EXPECT_EQ(QFileInfo(path).size(), again->headerLength() + 7 * again->recordLength() + 1);
 }
 
+// Other users of a shared folder keep their access to a packed table and its memo.
+TEST(DbfPack, KeepsTheFilesPermissions)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("s.dbf"));
+    const QString memo = tmp.filePath(QStringLiteral("s.fpt"));
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                        QFile::WriteGroup | QFile::ReadOther;
+    {
+        auto t = DbfTable::create(path, {FieldDef::make("K", 'I'), FieldDef::make("M", 'M')});
+        for (int i = 1; i <= 3; ++i) {
+            QByteArray r = t->blankRecord();
+            t->setValue(r.data(), 0, Value::integer(i));
+            t->setValue(r.data(), 1, Value(QStringLiteral("poznámka %1").arg(i)));
+            DbfTable::setDeleted(r.data(), i == 2);
+            t->appendRecord(r.constData());
+        }
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    ASSERT_TRUE(QFile::setPermissions(memo, shared));
+    auto t = DbfTable::open(path, DbfTable::Mode::Exclusive);
+    t->pack();
+    EXPECT_EQ(t->recordCount(), 2u);
+    EXPECT_EQ(QFile::permissions(path), shared);
+    EXPECT_EQ(QFile::permissions(memo), shared);
+}
+
 TEST(DbfPack, NeedsExclusiveUseAndZapEmpties)
 {
     QTemporaryDir tmp;

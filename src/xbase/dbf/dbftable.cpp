@@ -1151,6 +1151,10 @@ namespace {
 
 void replaceFile(const QString& from, const QString& to)
 {
+    // A temporary file is made readable by its owner only; the data folder is shared, so the
+    // replacement keeps the access the old file gave the other users.
+    if (QFileInfo::exists(to))
+        QFile::setPermissions(from, QFile::permissions(to));
     // rename() replaces atomically where the system allows it.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return;
