@@ -1,5 +1,7 @@
 #include "frmdata_det.h"
 
+#include "frmplochy.h"
+
 #include "formbase/bnavigationform.h"
 #include "formbase/controls/basecontrols.h"
 #include "formbase/layout/flowlayout.h"
@@ -444,6 +446,8 @@ void frmDetail_Det::build()
     connect(pgfDetail, &QTabWidget::currentChanged, this, [this](int i) {
         if (i >= 0)
             aktpage = i + 1;
+        if (i == 3)
+            guard([&] { ukazPlochy(); });
     });
 
     // The previous and next buttons under those of the detail window.
@@ -551,7 +555,9 @@ bool frmDetail_Det::Init()
     m_vypocet = std::make_unique<FlatRecompute>(xb::Decimal(m_rok), zaokr);
     if (!bdetailform::Init())
         return false;
-    // The rooms page belongs to a flat whose area is counted from rooms; it is not offered yet.
+    // The rooms page belongs to a saved flat whose area is counted from rooms.
+    if (!novy && !mainCursor().eof() && mainCursor().value(QStringLiteral("plochy")).toBool())
+        pgfDetail->addPage(u("Plochy"));
     pgfDetail->setCurrentIndex(std::min(aktpage, pageCount()) - 1);
     control(QStringLiteral("ab_ulice"))->setFocus();
     return true;
@@ -735,6 +741,47 @@ void frmDetail_Det::prepocti_kvalitu()
         frame::Messages::wait(u("Nedohledán záznam v tabulce sazeb"));
     writeRent(f, true);
     refreshform();
+}
+
+void frmDetail_Det::ukazPlochy()
+{
+    if (!cntPlochy) {
+        QWidget* page = pgfDetail->page(3);
+        auto* l = new QVBoxLayout(page);
+        cntPlochy = new plochy(*this, page);
+        cntPlochy->pozavreni = [this] { prepocti_plochy(); };
+        l->addWidget(cntPlochy);
+    }
+    session().select(kData);
+    cntPlochy->sql_source();
+    session().select(kData);
+}
+
+void frmDetail_Det::prepocti_plochy()
+{
+    static int bezAplikace = 0;
+    int& odpoved = frame::oApp ? frame::oApp->n_prebrat_castku_z_ploch : bezAplikace;
+    if (odpoved == 0)
+        odpoved = frame::Messages::box(u("Chcete přepisovat i částku měsíčního placeného nájemného?"),
+                                       frame::Buttons::YesNo, frame::Icon::Question, u("Dotaz")) == frame::Answer::Yes
+                      ? 1
+                      : 2;
+    session().select(kData);
+    xb::Cursor& c = mainCursor();
+    if (c.eof() || c.bof() || !cntPlochy)
+        return;
+    const SoucetPloch& s = cntPlochy->soucet();
+    // As the row will store them, so that the increase is computed from what is kept.
+    auto stored = [&](const char* field, const xb::Decimal& v) {
+        return xb::Value(v.round(c.field(c.requireField(QLatin1String(field))).decimals));
+    };
+    std::vector<std::pair<QString, xb::Value>> values{
+        {QStringLiteral("podlplocha"), stored("podlplocha", s.plocha_naj)}};
+    if (odpoved == 1)
+        values.emplace_back(QStringLiteral("mesnajem"), stored("mesnajem", s.kc_plocha));
+    if (!guard([&] { c.replace(values); }))
+        return;
+    prepocti();
 }
 
 void frmDetail_Det::adresaBytuDoPrijemce(int p)

@@ -26,6 +26,8 @@ class b_commandbutton;
 
 namespace reg {
 
+class plochy;
+
 class frmDetail_Det : public formbase::bdetailform
 {
     Q_OBJECT
@@ -49,6 +51,11 @@ public:
     void recomputeAfterLeaving(bool (FlatRecompute::*rule)(FlatRent&));
     void prepocti();
     void prepocti_kvalitu();
+    // After the rooms form closed: the area (and, if agreed, the rent) from the rooms, recomputed.
+    void prepocti_plochy();
+
+    // The rooms page (page 4) once it was first shown; null before or without one.
+    plochy* cntPlochy = nullptr;
 
     // The address buttons of page 1.
     void adresaBytuDoPrijemce(int prijemce);
@@ -76,6 +83,8 @@ private:
     static constexpr int kMinHeight = 240;
 
     void build();
+    // Page 4 shown: the rooms container on the first time, its cursors rebuilt every time.
+    void ukazPlochy();
     void placeBody();
     FlatRent readRent();
     // Writes the results into the buffered row; results that do not fit their fields are cleared

@@ -141,7 +141,8 @@ void frmData_Nav::kopieploch()
         return;
     const QString idc = data.value(QStringLiteral("idc")).toString();
     // The list shows neither areas nor rents: nothing of it changes with the copy.
-    openForm(new kopploch(idc));
+    if (kopploch* f = openForm(new kopploch(idc)))
+        f->runModal();
 }
 
 bool frmData_Nav::Init()
