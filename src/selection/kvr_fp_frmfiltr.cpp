@@ -34,7 +34,8 @@ void hideWhenDisabled(QWidget* w)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Disabled, QPalette::Base));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, pal.color(QPalette::Disabled, QPalette::Button));
+    // a drop-down's face is shaded: nothing of its text shows
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::transparent);
     w->setPalette(pal);
 }
 

@@ -2,7 +2,7 @@
 // main window over a data folder with the selection fixture, a host form with a panel, and one of
 // the forms opened as a user opens it.
 //   selectionhost celky|objekty|subjekty [panel|list|pick|filtr|zrus]
-//   selectionhost kaverin [panel|list|pick|units|keys]
+//   selectionhost kaverin [panel|list|pick|units|keys|filtr|zrus|filtrcel]
 #include "kaverinhost.h"
 
 #include "selection/cntrok.h"
@@ -11,6 +11,7 @@
 #include "selection/frmvyberdleklice.h"
 #include "selection/kaverinflats.h"
 #include "selection/kaverinlists.h"
+#include "selection/kvr_fp_frmfiltr.h"
 
 #include "frame/workingyear.h"
 
@@ -58,6 +59,23 @@ int kaverin(const QString& what)
             form->txtCb->setText(QStringLiteral("1-A"));
             form->pridat();
             form->txtCb->setText(QStringLiteral("2"));
+            form->runModal();
+        } else if (what.startsWith(QLatin1String("filtr")) || what == QLatin1String("zrus")) {
+            // the key and street panels ticked, the street's value kept behind an unticked tick
+            const bool cel = what == QLatin1String("filtrcel");
+            auto* form = formbase::openForm(
+                new kvr::fp_frmfiltr(cel ? kvr::fp_frmfiltr::Kind::Celky : kvr::fp_frmfiltr::Kind::Objekty,
+                                     what == QLatin1String("zrus"), host));
+            if (!form)
+                return;
+            form->keyPlati->setChecked(true);
+            form->txtKO->setText(QStringLiteral("01"));
+            form->txtKC->setText(QStringLiteral("02"));
+            form->txtCp->setText(QStringLiteral("0200 "));
+            form->txtHodnota->setText(QStringLiteral("Nová"));
+            form->typPlati->setChecked(true);
+            if (form->predPlati)
+                form->predPlati->setChecked(true);
             form->runModal();
         }
     });
