@@ -73,24 +73,54 @@ void paintPage(QPainter& p, const Page& page, double s)
 PainterSink::PainterSink(QPagedPaintDevice& device) : m_device(device) {}
 PainterSink::~PainterSink() { finish(); }
 
-void PainterSink::next(double w, double h)
+namespace {
+
+void setPage(QPagedPaintDevice& device, double w, double h)
 {
     const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     const QPageLayout::Orientation o = w > h ? QPageLayout::Landscape : QPageLayout::Portrait;
+    device.setPageLayout(QPageLayout(size, o, QMarginsF(0, 0, 0, 0)));
+}
+
+} // namespace
+
+bool PainterSink::begin(double w, double h)
+{
+    if (m_painter)
+        return true;
+    if (m_failed)
+        return false;
+    setPage(m_device, w, h);
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(&m_device)) {
+        // A printer that cannot be opened: nothing is drawn onto it.
+        m_painter.reset();
+        m_failed = true;
+        return false;
+    }
+    m_fresh = true;
+    return true;
+}
+
+bool PainterSink::next(double w, double h)
+{
     if (!m_painter) {
-        m_device.setPageLayout(QPageLayout(size, o, QMarginsF(0, 0, 0, 0)));
-        m_painter = std::make_unique<QPainter>(&m_device);
-    } else {
-        m_device.setPageLayout(QPageLayout(size, o, QMarginsF(0, 0, 0, 0)));
+        if (!begin(w, h))
+            return false;
+    } else if (!m_fresh) {
+        setPage(m_device, w, h);
         m_device.newPage();
     }
+    m_fresh = false;
     ++m_pages;
+    return true;
 }
 
 void PainterSink::page(const Page& page)
 {
-    next(page.width, page.height);
+    if (!next(page.width, page.height))
+        return;
     const double pxPerMm = m_device.logicalDpiX() / 25.4;
     paintPage(*m_painter, page, pxPerMm);
 }
@@ -100,7 +130,7 @@ void PainterSink::blankPage(double w, double h) { next(w, h); }
 bool PainterSink::finish()
 {
     if (!m_painter)
-        return true;
+        return !m_failed;
     const bool ok = m_painter->end();
     m_painter.reset();
     return ok;

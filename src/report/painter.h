@@ -22,18 +22,23 @@ class PainterSink : public PageSink
 public:
     explicit PainterSink(QPagedPaintDevice& device);
     ~PainterSink() override;
+    // Opens the device with the first page's size; false when it cannot be opened (no printer),
+    // and then every page is dropped. The first page otherwise opens it.
+    bool begin(double widthMm, double heightMm);
     void page(const Page& page) override;
     // A page without content (form feeds of the printer).
     void blankPage(double widthMm, double heightMm);
-    // Ends the painting; false when the device failed.
+    // Ends the painting; false when the device failed or never opened.
     bool finish();
     int pageCount() const { return m_pages; }
 
 private:
-    void next(double widthMm, double heightMm);
+    bool next(double widthMm, double heightMm);
     QPagedPaintDevice& m_device;
     std::unique_ptr<QPainter> m_painter;
     int m_pages = 0;
+    bool m_failed = false;
+    bool m_fresh = false; // opened, its first page not drawn yet
 };
 
 } // namespace report

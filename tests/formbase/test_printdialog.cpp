@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -402,6 +403,36 @@ TEST_F(PrintDialog, PrinterJobWithCopiesAndFormFeeds)
     EXPECT_EQ(next->copiesSpinner()->value(), 1);
     next->copiesSpinner()->setValue(100);
     EXPECT_EQ(next->copiesSpinner()->value(), 99);
+}
+
+// A printer that cannot be opened (no printer installed) is reported and gets nothing, whether
+// printed from the dialog or from the preview's "Tisk".
+TEST_F(PrintDialog, APrinterThatCannotBeOpenedIsReported)
+{
+    auto f = open();
+    const QString pdf = path("neni/tiskarna.pdf");
+    f->printer().setOutputFormat(QPrinter::PdfFormat);
+    f->printer().setOutputFileName(pdf);
+    f->promptpages = false;
+    const QString text = u("Tisk se nepodařil: tiskárnu nelze otevřít.");
+    {
+        ScriptedResponder r;
+        EXPECT_FALSE(f->tisknout());
+        ASSERT_EQ(r.boxes().size(), 1);
+        EXPECT_EQ(r.boxes().first().text, text);
+        EXPECT_EQ(r.boxes().first().title, u("Chyba"));
+    }
+    {
+        ScriptedResponder r;
+        f->runPreview = [](formbase::PreviewWindow& w) {
+            for (QPushButton* b : w.findChildren<QPushButton*>())
+                if (b->text() == u("Tisk"))
+                    b->click();
+        };
+        EXPECT_TRUE(f->nahled());
+        EXPECT_EQ(r.texts(), QStringList{text});
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 TEST_F(PrintDialog, DesignerSavesAMovedItemThatTheNextPreviewShows)

@@ -266,6 +266,17 @@ TEST_F(Notices, NoticesToPdfAndTheDatesOfSending)
         EXPECT_FALSE(g->tisknout());
     }
     EXPECT_EQ(sent()[u("D1")], std::make_pair(QDate(), today));
+    // A printer that cannot be opened: the error, and no date.
+    g->promptpages = false;
+    g->printer().setOutputFormat(QPrinter::PdfFormat);
+    g->printer().setOutputFileName(path("neni/tiskarna.pdf"));
+    {
+        ScriptedResponder r;
+        EXPECT_FALSE(g->tisknout());
+        EXPECT_EQ(r.texts(), QStringList{u("Tisk se nepodařil: tiskárnu nelze otevřít.")});
+    }
+    EXPECT_EQ(sent()[u("D1")], std::make_pair(QDate(), today));
+    g->promptpages = true;
     // The printer to a PDF file: the job completes and the date is written.
     g->runPrintDialog = [](QPrinter& p) {
         p.setOutputFormat(QPrinter::PdfFormat);

@@ -463,6 +463,13 @@ bool bcontroltiskformotec::printToPrinter()
     xb::Cursor& c = session().at(printalias);
     report::Engine engine(layout, c, this, {}, QFileInfo(aktreport).absolutePath());
     report::PainterSink sink(p);
+    // No printer installed (or it refuses the job): say so and print nothing.
+    if (!p.isValid() || !sink.begin(engine.pageWidth(), engine.pageHeight())) {
+        frame::Messages::beep();
+        frame::Messages::box(u("Tisk se nepodařil: tiskárnu nelze otevřít."), frame::Buttons::Ok, frame::Icon::Stop,
+                             u("Chyba"));
+        return false;
+    }
     const FormFeed ff = g_formFeed;
     if (ff == FormFeed::Before || ff == FormFeed::Both)
         sink.blankPage(engine.pageWidth(), engine.pageHeight());
