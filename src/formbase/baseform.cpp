@@ -284,7 +284,17 @@ QPoint baseform::windowPos() const
         return sub->pos();
     if (m_pendingPos)
         return *m_pendingPos;
-    return isWindow() ? frameGeometry().topLeft() : pos();
+    // The client area's place, as placeWindow restores it: a window manager's frame is not known
+    // before the window is shown, so a frame position read back would creep by the title bar.
+    return isWindow() ? geometry().topLeft() : pos();
+}
+
+void baseform::placeWindow(QPoint clientTopLeft)
+{
+    // Sized as showing it would, then placed by its client area like windowPos reads it.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    setGeometry(QRect(clientTopLeft, size()));
 }
 
 void baseform::setWindowPos(QPoint topLeft)
@@ -607,7 +617,7 @@ void baseform::showModeless()
             sub->move(*m_pendingPos);
         sub->show();
     } else if (m_pendingPos && isWindow()) {
-        move(*m_pendingPos);
+        placeWindow(*m_pendingPos);
     }
     m_pendingPos.reset();
     show();
@@ -618,7 +628,7 @@ QVariant baseform::runModal()
     m_modal = true;
     setModal(true);
     if (m_pendingPos && isWindow())
-        move(*m_pendingPos);
+        placeWindow(*m_pendingPos);
     m_pendingPos.reset();
     modalStack().append(this);
     QPointer<baseform> self(this);

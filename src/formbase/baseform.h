@@ -184,6 +184,7 @@ private:
     void openTables();
     QPoint windowPos() const;
     void setWindowPos(QPoint topLeft);
+    void placeWindow(QPoint clientTopLeft);
     QString positionKey(const QString& key) const;
     void runClosingSteps();
     void release();

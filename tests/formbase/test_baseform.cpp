@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace formtest;
@@ -124,6 +125,33 @@ TEST_F(Positions, ARestoredPlaceMovesTheSubwindowNeverTheFormInsideIt)
 
 // Whatever suspends a form's screen, the form shows again once every suspension ended, also when
 // it ran inside a suspension of the main window.
+// A window of its own (a modal form) is saved and restored by the same geometry, its client
+// area: reopened it comes back where it was, not a frame's height higher each time.
+TEST_F(Positions, AModalFormComesBackWhereItWas)
+{
+    program.app->SaveToIni(QStringLiteral("120,300"), QStringLiteral("modalni"), QStringLiteral("WindowPositions"));
+    const auto runOnce = [&](const std::function<void(PosForm&)>& whileShown) {
+        auto* f = formbase::openForm(new PosForm(QStringLiteral("modalni"), QString()));
+        ASSERT_TRUE(f);
+        QTimer::singleShot(0, f, [f, &whileShown] {
+            whileShown(*f);
+            f->zrusitform();
+        });
+        f->runModal();
+    };
+    runOnce([](PosForm& f) { EXPECT_EQ(f.geometry().topLeft(), QPoint(300, 120)); });
+    EXPECT_EQ(ini(QStringLiteral("modalni")), QStringLiteral("120,300"));
+    QPoint moved;
+    runOnce([&](PosForm& f) {
+        f.move(f.pos() + QPoint(15, 25));
+        QCoreApplication::processEvents();
+        moved = f.geometry().topLeft();
+    });
+    EXPECT_EQ(ini(QStringLiteral("modalni")), formbase::windowPosText(moved));
+    for (int i = 0; i < 3; ++i)
+        runOnce([&](PosForm& f) { EXPECT_EQ(f.geometry().topLeft(), moved) << i; });
+}
+
 TEST_F(Positions, NoWindowStaysWithItsScreenSuspended)
 {
     program.window->show();
