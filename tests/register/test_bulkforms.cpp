@@ -2,10 +2,12 @@
 // question, "Hotovo...", the message list, closing on success) as one table, and the dates form:
 // both addressees of a flat, an emptied date clearing the stored one, "Jen nevyplněné" with the
 // set-all, and the address order of lines without a flat number.
+#include "register/editmmr.h"
 #include "register/hromakce.h"
 #include "register/mmrassign.h"
 #include "register/mmrobj.h"
 #include "register/setdatum.h"
+#include "register/setyear.h"
 #include "selection/tr_.h"
 
 #include "../formbase/formtest.h"
@@ -253,6 +255,57 @@ TEST_F(BulkForms, AssigningAHouseThroughItsPanelAndTheMmrChoice)
     EXPECT_TRUE(
         set->rows(QStringLiteral("C000000003")).at(0).at(QStringLiteral("vazbammr")).toString().trimmed().isEmpty());
     EXPECT_GT(set->rows(QStringLiteral("D000000004")).at(0).at(QStringLiteral("nnajem")).toDecimal(), xb::Decimal(0));
+}
+
+// Values edited in the master and copied over the working copy by "Nastavení roku" are what the
+// next assignment offers, without a restart.
+TEST_F(BulkForms, TheAssignmentReadsTheValuesOfTheYearSetAgain)
+{
+    const auto offered = [] {
+        QPointer<reg::mmrobj> f = formbase::openForm(new reg::mmrobj);
+        EXPECT_TRUE(f);
+        if (!f)
+            return QString();
+        f->choice()->regionList()->setFocus();
+        QTest::keyClick(f->choice()->regionList(), Qt::Key_Down);
+        f->choice()->areaList()->setFocus();
+        QTest::keyClick(f->choice()->areaList(), Qt::Key_Down);
+        const QString cn = f->cnBox()->text();
+        f->zrusitform();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return cn;
+    };
+    const QString master = program.app->tableNewFolder();
+    QDir().mkpath(master);
+    QFile::remove(master + QStringLiteral("MMR2008.DBF"));
+    ASSERT_TRUE(QFile::copy(set->data + QStringLiteral("MMR2008.DBF"), master + QStringLiteral("MMR2008.DBF")));
+    EXPECT_EQ(offered(), QStringLiteral("0.00"));
+    {
+        ScriptedResponder r;
+        auto* e = new reg::editmmr;
+        ASSERT_TRUE(e->openform());
+        e->show();
+        e->choice()->regionList()->setCurrentIndex(0);
+        emit e->choice()->regionList()->activated(0);
+        e->choice()->areaList()->setCurrentIndex(1);
+        emit e->choice()->areaList()->activated(1);
+        e->editovat();
+        e->cnBox()->setFocus();
+        e->cnBox()->selectAll();
+        QTest::keyClicks(e->cnBox(), QStringLiteral("60.00"));
+        e->ulozit();
+        e->zrusitform();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        ScriptedResponder r;
+        QPointer<reg::setyear> y = formbase::openForm(new reg::setyear);
+        ASSERT_TRUE(y);
+        ASSERT_TRUE(y->apply()) << r.texts().join(QLatin1Char('\n')).toStdString();
+        y->zrusitform();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(offered(), QStringLiteral("60.00"));
 }
 
 TEST_F(BulkForms, WithoutTheYearsMmrTableTheAssignmentDoesNotOpen)
