@@ -5,6 +5,8 @@
 //   crashhelper FOLDER txn SEED    transactions over A.DBF and B.DBF: each one raises the GEN of
 //                                  the first row of both, appends row GEN to both and touches
 //                                  the same older row of both
+//   crashhelper FOLDER pack|reindex  packs or reindexes A.DBF opened exclusively, printing "DONE"
+//                                  (MORVADEL_KILL_AT_STEP kills it at a step of the work)
 #include "crashrows.h"
 
 #include "xbase/dbf/decimal.h"
@@ -52,6 +54,17 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const std::string mode = argv[2];
+    if (mode == "pack" || mode == "reindex") {
+        try {
+            auto t = Table::open(folder + QStringLiteral("/a.dbf"), OpenMode::Exclusive, 0);
+            mode == "pack" ? t->pack() : t->reindex();
+            std::cout << "DONE" << std::endl;
+            return 0;
+        } catch (const Error& e) {
+            std::cout << "ERR " << e.number() << ' ' << e.message().toStdString() << std::endl;
+            return 1;
+        }
+    }
     std::mt19937 rng(unsigned(std::stoul(argv[3])));
     try {
         DataSession session;

@@ -169,3 +169,130 @@ TEST_F(CrashTest, AKilledTransactionOverTwoTablesIsAllOrNothing)
     EXPECT_GT(rolledBack, 0);
     EXPECT_GT(gen, killCount() / 3);
 }
+
+namespace {
+
+// What python3-dbf reads of a table: its IDs and whether each is deleted, in record order.
+QString pythonView(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import dbf,sys\n"
+                            "t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+                            "print('|'.join(('*' if dbf.is_deleted(r) else '')+str(int(r.id))"
+                            "+':'+r.note for r in t))\n"),
+             path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+}
+
+QString engineView(Table& t)
+{
+    QStringList out;
+    for (qint64 r = 1; r <= t.recordCount(); ++r)
+        out << QStringLiteral("%1%2:%3")
+                   .arg(t.isDeleted(r) ? QStringLiteral("*") : QString())
+                   .arg(num(t, r, "ID"))
+                   .arg(t.readField(r, t.fieldIndex(QStringLiteral("NOTE"))).toString());
+    return out.join(u'|');
+}
+
+} // namespace
+
+// A pack or reindex killed at each of its steps: the table opens whole, as it was or as the work
+// leaves it, its tags true, and xbtool and python3-dbf read the same rows.
+TEST_F(CrashTest, APackOrReindexKilledAtAnyStepLeavesTheOldTableOrTheNew)
+{
+    // The table as each run starts it: made once, copied for every run.
+    QString before;
+    {
+        auto a = Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Exclusive);
+        for (qint64 id = 1; id <= 40; ++id) {
+            Row r = a->newRow();
+            r.values[0] = Value(Decimal(id));
+            r.values[1] = Value(Decimal(0));
+            r.values[2] = Value(Decimal(0));
+            r.values[3] = Value(crashrows::name(id, 0));
+            r.values[4] = Value(crashrows::note(id, 0));
+            a->append(r);
+        }
+        for (qint64 r = 3; r <= a->recordCount(); r += 3)
+            a->setDeleted(r, true);
+        before = engineView(*a);
+    }
+    QTemporaryDir start;
+    const QStringList files = {QStringLiteral("a.dbf"), QStringLiteral("a.fpt"), QStringLiteral("a.cdx")};
+    for (const QString& f : files)
+        ASSERT_TRUE(QFile::copy(dir.filePath(f), start.filePath(f)));
+    QStringList live;
+    for (const QString& row : before.split(u'|'))
+        if (!row.startsWith(u'*'))
+            live << row;
+
+    for (const char* mode : {"pack", "reindex"}) {
+        const QString packed = std::string(mode) == "pack" ? live.join(u'|') : before;
+        bool done = false;
+        for (int step = 1; !done && step < 30; ++step) {
+            for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(dir.filePath(f));
+            for (const QString& f : files)
+                ASSERT_TRUE(QFile::copy(start.filePath(f), dir.filePath(f)));
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("MORVADEL_KILL_AT_STEP"), QString::number(step));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(CRASHHELPER), {dir.path(), QString::fromLatin1(mode), QStringLiteral("0")});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            const QByteArray said = p.readAllStandardOutput();
+            ASSERT_FALSE(said.contains("ERR")) << said.toStdString();
+            done = said.contains("DONE");
+            ASSERT_TRUE(done || p.exitStatus() == QProcess::CrashExit) << mode << " step " << step;
+
+            auto a = Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Shared);
+            const QString now = engineView(*a);
+            EXPECT_TRUE(now == before || now == packed)
+                << mode << " step " << step << ": " << now.toStdString() << "\nbefore " << before.toStdString()
+                << "\npacked " << packed.toStdString();
+            const QString tags = tagsMismatch(*a);
+            EXPECT_TRUE(tags.isEmpty()) << mode << " step " << step << ": tag " << tags.toStdString();
+            if (done) {
+                EXPECT_EQ(now, packed) << mode;
+            }
+            a.reset();
+            EXPECT_EQ(xbtoolFault(QStringLiteral("a.dbf")), QString()) << mode << " step " << step;
+            EXPECT_EQ(pythonView(dir.filePath(QStringLiteral("a.dbf"))), now) << mode << " step " << step;
+            const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_EQ(left.filter(QStringLiteral("~mvs")), QStringList()) << mode << " step " << step;
+            if (HasFailure())
+                return;
+        }
+        EXPECT_TRUE(done) << mode << " never finished";
+    }
+}
+
+// A table another process has open is not packed, and its files stay as they were.
+TEST_F(CrashTest, ATableHeldByAnotherProcessIsNotPacked)
+{
+    auto bytes = [&] {
+        QByteArray all;
+        for (const char* f : {"a.dbf", "a.fpt", "a.cdx"}) {
+            QFile file(dir.filePath(QString::fromLatin1(f)));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            all += file.readAll();
+        }
+        return all;
+    };
+    {
+        auto a = Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Exclusive);
+        a->setDeleted(1, true);
+    }
+    const QByteArray before = bytes();
+    auto holder = Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Shared);
+    QProcess p;
+    p.start(QStringLiteral(CRASHHELPER), {dir.path(), QStringLiteral("pack"), QStringLiteral("0")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("ERR")) << "a held table was packed";
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(holder->recordCount(), 1);
+}

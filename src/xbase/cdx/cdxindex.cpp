@@ -4,9 +4,11 @@
 
 #include "xbase/cdx/cdxnode.h"
 #include "xbase/error.h"
+#include "xbase/os/fileswap.h"
 #include "xbase/os/os.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 
 namespace xb {
@@ -482,12 +484,63 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
     place(*dir);
     for (auto& t : tags)
         place(*t);
-    writeBytes(0, image);
-    m_store.resize(image.size());
+    if (m_store.size() == 0) {
+        // A file just made: nothing to lose.
+        writeBytes(0, image);
+        m_store.resize(image.size());
+    } else {
+        replaceWith(image);
+    }
     m_fileSize = image.size();
     m_freePages.clear();
     m_directory = std::move(dir);
     m_tags = std::move(tags);
+}
+
+QString CdxIndex::writeImage(const QString& folder, const QByteArray& image) const
+{
+    QTemporaryFile tmp(folder + QStringLiteral("/~cdx_XXXXXX.tmp"));
+    if (!tmp.open() || tmp.write(image) != image.size() || !tmp.flush())
+        throw Error(err::WriteFailed,
+                    QStringLiteral("Index %1 nelze zapsat: %2").arg(QFileInfo(m_path).fileName(), tmp.errorString()));
+    tmp.setAutoRemove(false);
+    return tmp.fileName();
+}
+
+void CdxIndex::replaceWith(const QByteArray& image)
+{
+    // A crash while the file is overwritten would lose the tag definitions: the new image takes
+    // the old one's place whole.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QString finished = writeImage(folder, image);
+    FileSwap swap(folder);
+    swap.add(finished, m_path);
+    swap.commit();
+    m_file.close();
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Soubor %1 nelze otevřít: %2").arg(m_path, m_file.errorString()));
+    m_store.attach(m_file.handle(), m_path);
+}
+
+QString CdxIndex::writeRewritten(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> lists,
+                                 const std::vector<KeyType>& keyTypes, const QString& folder, int codePage)
+{
+    QTemporaryFile tmp(folder + QStringLiteral("/~cdx_XXXXXX.tmp"));
+    if (!tmp.open())
+        throw Error(err::WriteFailed, QStringLiteral("Nelze vytvořit dočasný soubor indexu."));
+    tmp.setAutoRemove(false);
+    const QString path = tmp.fileName();
+    tmp.close();
+    try {
+        auto ix = create(path, codePage);
+        ix->m_store.resize(0);
+        ix->rewrite(defs, std::move(lists), keyTypes);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
 }
 
 void CdxIndex::flushTag(CdxTag& t)

@@ -242,9 +242,14 @@ public:
     // are sorted here; duplicates of an entry are kept once).
     void buildTag(CdxTag* tag, CdxKeyList entries);
     // Writes the whole file anew: header, directory, then each tag's header and tree, compactly,
-    // from these definitions and entries (parallel vectors). Used by reindex.
+    // from these definitions and entries (parallel vectors). Used by reindex. The new file is
+    // written beside the old one and takes its place whole (xb::FileSwap).
     void rewrite(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> entries,
                  const std::vector<KeyType>& keyTypes);
+    // The same index written as a new file in `folder` (complete, not yet flushed), for a caller
+    // that swaps it with other files (pack). Returns its path.
+    static QString writeRewritten(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> entries,
+                                  const std::vector<KeyType>& keyTypes, const QString& folder, int codePage);
 
     // Writes every changed page and header. Pages of a flush that fails are written back.
     void flush();
@@ -288,6 +293,8 @@ private:
 
     void requireWritable() const;
     void readDirectory();
+    QString writeImage(const QString& folder, const QByteArray& image) const;
+    void replaceWith(const QByteArray& image);
     std::unique_ptr<CdxTag> readTagHeader(const QString& name, quint32 offset);
     QByteArray readBytes(quint32 offset, int length);
     void writeBytes(quint32 offset, const QByteArray& bytes);

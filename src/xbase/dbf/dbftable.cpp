@@ -1,8 +1,7 @@
 #include "xbase/dbf/dbftable.h"
-
-#include "xbase/os/os.h"
-
 #include "xbase/os/filename.h"
+#include "xbase/os/fileswap.h"
+#include "xbase/os/os.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1147,30 +1146,14 @@ std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vecto
 // ---------------------------------------------------------------------------------------------
 // Pack and zap
 
-namespace {
-
-void replaceFile(const QString& from, const QString& to)
-{
-    // A temporary file is made readable by its owner only; the data folder is shared, so the
-    // replacement keeps the access the old file gave the other users.
-    if (QFileInfo::exists(to))
-        QFile::setPermissions(from, QFile::permissions(to));
-    // rename() replaces atomically where the system allows it.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return;
-    QFile::remove(to);
-    if (!QFile::rename(from, to))
-        throw Error(err::WriteFailed, QStringLiteral("Soubor %1 nelze nahradit.").arg(QFileInfo(to).fileName()));
-}
-
-} // namespace
-
-std::vector<quint32> DbfTable::pack()
+DbfTable::Packed DbfTable::writePacked()
 {
     requireExclusive("pakovat");
     refreshHeader();
     const QString dir = QFileInfo(m_path).absolutePath();
-    std::vector<quint32> map(size_t(m_recordCount) + 1, 0);
+    Packed out;
+    std::vector<quint32>& map = out.map;
+    map.assign(size_t(m_recordCount) + 1, 0);
 
     QTemporaryFile tmp(dir + QStringLiteral("/~pack_XXXXXX.tmp"));
     if (!tmp.open())
@@ -1231,26 +1214,43 @@ std::vector<quint32> DbfTable::pack()
     if (!tmp.flush())
         throw Error(err::WriteFailed, QStringLiteral("Zápis při pakování tabulky %1 selhal.").arg(fileLabel()));
 
-    // Everything is written: now the new files take the old ones' places.
-    const QString memoPath = m_memo ? m_memo->path() : QString();
+    // The finished files stay beside the table until a swap puts them in its place.
     tmp.setAutoRemove(false);
+    out.table = tmp.fileName();
     tmp.close();
+    FileSwap::step();
     if (memoTmp) {
         newMemo.reset();
         memoTmp->setAutoRemove(false);
         memoTmp->close();
+        out.memo = memoTmpPath;
+        out.memoTarget = m_memo->path();
     }
+    return out;
+}
+
+void DbfTable::reopenPacked()
+{
     m_memo.reset();
     m_file.close();
-    if (memoTmp)
-        replaceFile(memoTmpPath, memoPath);
-    replaceFile(tmp.fileName(), m_path);
     const QString path = m_path;
     openFile(path, m_mode);
     const QByteArray newHead = readHeaderBytes();
     parseHeader(newHead, m_store.size());
     openMemo();
-    return map;
+}
+
+std::vector<quint32> DbfTable::pack()
+{
+    requireExclusive("pakovat");
+    Packed p = writePacked();
+    FileSwap swap(QFileInfo(m_path).absolutePath());
+    swap.add(p.table, m_path);
+    if (!p.memo.isEmpty())
+        swap.add(p.memo, p.memoTarget);
+    swap.commit();
+    reopenPacked();
+    return std::move(p.map);
 }
 
 void DbfTable::zap()

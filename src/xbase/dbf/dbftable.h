@@ -148,9 +148,21 @@ public:
     void setMemoPointer(char* record, int field, quint32 block) const;
 
     // Writes a new file with the live records (and their memos compacted), then puts it in the
-    // place of the old one. Returns old recno -> new recno (index 0 unused, 0 for a removed
-    // record). Needs exclusive mode; fd() changes.
+    // place of the old one (xb::FileSwap). Returns old recno -> new recno (index 0 unused, 0 for
+    // a removed record). Needs exclusive mode; fd() changes.
     std::vector<quint32> pack();
+    // The two halves of pack, for a caller that swaps more files with them (the index): the
+    // finished table and memo written beside the old ones, and the table opened again once they
+    // took the old ones' places.
+    struct Packed
+    {
+        std::vector<quint32> map;
+        QString table;      // the finished table file
+        QString memo;       // the finished memo file ("" when the memo is not rewritten)
+        QString memoTarget; // the memo file it replaces
+    };
+    Packed writePacked();
+    void reopenPacked();
     // Removes every record (and memo). Needs exclusive mode.
     void zap();
     // Writes the header's record count and today's date now (appends do it themselves).

@@ -6,6 +6,7 @@
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/os/filename.h"
+#include "xbase/os/fileswap.h"
 #include "xbase/os/os.h"
 #include "xbase/session/journal.h"
 #include "xbase/session/tablekeys.h"
@@ -548,8 +549,11 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
     if (found.isEmpty())
         throw Error(err::FileNotFound, QStringLiteral("Soubor %1 nebyl nalezen.").arg(QDir::toNativeSeparators(path)));
     // A commit that a crash left half written is rolled back before anything is read.
-    if (mode != OpenMode::NoUpdate)
+    // So is a pack or reindex that a crash left between its renames.
+    if (mode != OpenMode::NoUpdate) {
+        FileSwap::recover(QFileInfo(found).absolutePath());
         Journal::recover(QFileInfo(found).absolutePath());
+    }
     std::shared_ptr<Table> t(new Table());
     Impl& d = *t->d;
     d.path = QFileInfo(found).absoluteFilePath();
@@ -961,11 +965,39 @@ void Table::pack()
         throw Error(err::FileAccessDenied, QStringLiteral("Tabulku %1 je třeba otevřít výhradně.").arg(d->name));
     if (inTransaction())
         throw Error(err::NotSupported, QStringLiteral("Tabulku nelze pročistit během transakce."));
-    d->dbf->pack();
-    // pack gives the file a new descriptor: the open marker goes with it
-    os::tryLockRange(d->dbf->fd(), kOpenByte, 1, true);
-    if (d->keys)
-        d->keys->rebuildAll();
+    // The new table, memo and index are written whole beside the old ones and then take their
+    // places together: a crash leaves the old three or the new three.
+    const QString folder = QFileInfo(d->path).absolutePath();
+    DbfTable::Packed packed = d->dbf->writePacked();
+    const QString indexPath = d->cdx ? d->cdx->path() : QString();
+    FileSwap swap(folder);
+    swap.add(packed.table, d->path);
+    if (!packed.memo.isEmpty())
+        swap.add(packed.memo, packed.memoTarget);
+    if (d->keys) {
+        try {
+            swap.add(d->keys->writePacked(packed.map, folder), indexPath);
+        } catch (...) {
+            swap.discard();
+            throw;
+        }
+    }
+    swap.commit();
+    d->keys.reset();
+    d->cdx.reset();
+    d->dbf->reopenPacked();
+    // The new file is a new open: its marker must be taken again, and somebody may have opened
+    // the new file in the moment it had none.
+    if (!os::tryLockRange(d->dbf->fd(), kOpenByte, 1, true)) {
+        d->damaged = QStringLiteral("tabulku mezitím otevřel jiný uživatel");
+        throw Error(err::FileAccessDenied,
+                    QStringLiteral("Tabulku %1 má otevřenou jiný uživatel, nelze ji otevřít výhradně.").arg(d->name));
+    }
+    if (!indexPath.isEmpty()) {
+        d->cdx = CdxIndex::open(indexPath, codePage(), CdxIndex::Mode::ReadWrite);
+        d->keys = std::make_unique<TableKeys>(*this, *d->dbf, *d->cdx);
+        d->setLockedRead();
+    }
 }
 
 // -- transactions ---------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "xbase/session/tablekeys.h"
 
-#include "xbase/dbf/codepage.h"
 #include "xbase/cdx/collation.h"
+#include "xbase/dbf/codepage.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 
@@ -387,6 +387,39 @@ void TableKeys::rebuildAll()
         dropDuplicates(lists[i], defs[i]);
     m_cdx.rewrite(defs, std::move(lists), types);
     compileAll();
+}
+
+QString TableKeys::writePacked(const std::vector<quint32>& map, const QString& folder)
+{
+    std::vector<CdxTagDef> defs;
+    std::vector<KeyType> types;
+    std::vector<const Compiled*> tags;
+    for (const auto& c : m_tags) {
+        if (!c.key)
+            throw Error(err::TableReadOnly, c.error);
+        defs.push_back(c.tag->def());
+        types.push_back(c.tag->keyType());
+        tags.push_back(&c);
+    }
+    std::vector<CdxKeyList> lists = collect(tags);
+    // The keys of the records that stay, under their new numbers (pack keeps their order).
+    for (CdxKeyList& list : lists) {
+        const size_t kl = size_t(list.keyLength);
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const quint32 to = list.recnos[i] < map.size() ? map[list.recnos[i]] : 0;
+            if (to == 0)
+                continue;
+            if (kept != i)
+                std::memmove(list.keys.data() + kept * kl, list.keys.data() + i * kl, kl);
+            list.recnos[kept++] = to;
+        }
+        list.keys.resize(kept * kl);
+        list.recnos.resize(kept);
+    }
+    for (size_t i = 0; i < lists.size(); ++i)
+        dropDuplicates(lists[i], defs[i]);
+    return CdxIndex::writeRewritten(defs, std::move(lists), types, folder, m_table.codePage());
 }
 
 } // namespace xb
