@@ -1,6 +1,6 @@
 // The import from Kaverin and the export back over a generated Kaverin folder of 10,000 flats
-// (10,500 tenancies, 50,000 rooms, 42,000 prescriptions), end to end from the chosen keys to the
-// committed files. Each iteration starts from fresh copies of both folders (not timed).
+// (10,500 tenancies, 50,000 rooms, 42,000 prescriptions; MORVADEL_BENCH_FLATS for another size), end to end from the
+// chosen keys to the committed files. Each iteration starts from fresh copies of both folders (not timed).
 #include "frame/kaverin.h"
 #include "interchange/kaverinexport.h"
 #include "interchange/kaverinimport.h"
@@ -20,8 +20,10 @@
 
 namespace {
 
-constexpr int kFlats = 10000;
-constexpr int kTenancies = 10500;
+// MORVADEL_BENCH_FLATS sets another size (tenancies 5 % more).
+const int kFlats =
+    qEnvironmentVariableIsSet("MORVADEL_BENCH_FLATS") ? qEnvironmentVariableIntValue("MORVADEL_BENCH_FLATS") : 10000;
+const int kTenancies = kFlats + kFlats / 20;
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
