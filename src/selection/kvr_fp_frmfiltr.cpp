@@ -249,7 +249,7 @@ QLineEdit* fp_frmfiltr::addKeyBox(int x, int y, int width, bool cp)
 {
     auto* box = new QLineEdit(this);
     // masks "99" and "9999X": digits (or blanks) and, for cp, one free fifth character
-    const QRegularExpression re(cp ? QStringLiteral("[0-9 ]{0,4}.?") : QStringLiteral("[0-9 ]{0,2}"));
+    const QRegularExpression re(cp ? QStringLiteral("[0-9 ]{0,4}|[0-9 ]{4}.") : QStringLiteral("[0-9 ]{0,2}"));
     box->setValidator(new QRegularExpressionValidator(re, box));
     box->setMaxLength(cp ? 5 : 2);
     box->setGeometry(x, y, width, 22);

@@ -209,7 +209,6 @@ TEST_F(KaverinFilters, FlatPanelsSelectAndRemove)
         {"the key of a loaded key alone", {.ko = "09"}, "", "ABCDEFGHIJKLMNO"},
         {"ko negated", {.ko = "01", .kc = "02", .keyNot = true}, "ABCDGH", "EIJKLM"},
         {"cp of two digits", {.ko = "1", .kc = "1", .cp = "12"}, "ABG", "CDEHIJKLMNOX"},
-        {"cp with its letter", {.ko = "01", .kc = "01", .cp = "34A"}, "", "ABCDEFGHIJKLMNOX"},
         {"cp 0034 with a letter", {.ko = "01", .kc = "01", .cp = "34  A"}, "CD", "ABEFGHIJKLMNOX"},
         {"empty street", {.ulice = ""}, "H", "ABCDEFGIJKLM"},
         {"street prefix", {.ulice = "Č"}, "J", "ABCDEFGHIKLMNOX"},
@@ -303,6 +302,19 @@ TEST_F(KaverinFilters, TicksEnableValuesAndEscOrAMissingFolderGiveCancelled)
     EXPECT_EQ(f->txtKO->text(), u("00"));
     EXPECT_TRUE(f->txtKC->isEnabled());
     EXPECT_TRUE(f->cmbOK->isEnabled());
+    // typed as a user types: the mask's fifth place only after four, leaving fills the box
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->txtKC->setFocus();
+    QTest::keyClicks(f->txtKC, u("2"));
+    f->txtCp->setFocus();
+    EXPECT_EQ(f->txtKC->text(), u("02"));
+    QTest::keyClicks(f->txtCp, u("34A"));
+    EXPECT_EQ(f->txtCp->text(), u("34"));
+    QTest::keyClicks(f->txtCp, u("  A"));
+    f->txtKC->setFocus();
+    EXPECT_EQ(f->txtCp->text(), u("0034A"));
     f->keyNOT->setChecked(true);
     f->keyPlati->setChecked(false);
     EXPECT_FALSE(f->keyNOT->isChecked()); // shown unticked while off, and remembered
@@ -316,7 +328,6 @@ TEST_F(KaverinFilters, TicksEnableValuesAndEscOrAMissingFolderGiveCancelled)
     EXPECT_EQ(types, QStringList({u(""), u("Byt \"1\" ') .OR."), u("Byt 1+0"), u("Byt 1+1"), u("Byt 1+kk"),
                                   u("Byt 2+1"), u("Byt 2+kk"), u("Byt 3+1"), u("Prodejna")}));
     EXPECT_EQ(f->cboTyp->currentIndex(), -1);
-    f->show();
     QTest::keyClick(f, Qt::Key_Escape);
     EXPECT_TRUE(f->result().cancelled);
 
