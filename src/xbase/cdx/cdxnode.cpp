@@ -89,6 +89,34 @@ int leafUsed(const CdxNode& n, int from, int to, char pad)
     return bytes + (to - from) * leafEntryBytes(n.keyLen, maxRec);
 }
 
+int leafStored(CdxNode& n, char pad)
+{
+    if (n.stored >= 0 && n.storedFor == n.keys.size())
+        return n.stored;
+    int bytes = 0;
+    for (int i = 0; i < n.size(); ++i)
+        bytes += storedBytes(i > 0 ? n.key(i - 1) : nullptr, n.key(i), n.keyLen, pad);
+    n.stored = bytes;
+    n.storedFor = n.keys.size();
+    return bytes;
+}
+
+void noteInsert(CdxNode& n, int i, int before, char pad)
+{
+    const char* prev = i > 0 ? n.key(i - 1) : nullptr;
+    int bytes = before + storedBytes(prev, n.key(i), n.keyLen, pad);
+    if (i + 1 < n.size())
+        bytes += storedBytes(n.key(i), n.key(i + 1), n.keyLen, pad) - storedBytes(prev, n.key(i + 1), n.keyLen, pad);
+    n.stored = bytes;
+    n.storedFor = n.keys.size();
+}
+
+bool leafFits(CdxNode& n, char pad)
+{
+    const quint32 maxRec = n.recnos.empty() ? 0 : *std::max_element(n.recnos.begin(), n.recnos.end());
+    return leafStored(n, pad) + n.size() * leafEntryBytes(n.keyLen, maxRec) <= CdxLeafArea;
+}
+
 bool fits(const CdxNode& n, char pad)
 {
     if (!n.leaf)
@@ -113,6 +141,7 @@ void decode(CdxNode& n, const QByteArray& page, int keyLen, char pad)
     n.children.clear();
     n.count = -1;
     n.dirty = false;
+    n.stored = -1;
     if (attr == 0xFFFF)
         corrupt(n.offset, "nepoužitá stránka ve stromu");
     if (!n.leaf) {

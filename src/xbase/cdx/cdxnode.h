@@ -24,6 +24,10 @@ struct CdxNode
     std::vector<quint32> children; // interior nodes only
     qint64 count = -1;             // keys in the subtree, -1 = not counted yet
     bool dirty = false;
+    // A leaf's stored key bytes as last counted, valid while the keys are storedFor bytes long
+    // and no entry was replaced or erased since: an insert then costs its neighbours only.
+    int stored = -1;
+    size_t storedFor = 0;
 
     int size() const { return int(recnos.size()); }
     const char* key(int i) const { return keys.data() + size_t(i) * keyLen; }
@@ -37,6 +41,7 @@ struct CdxNode
     }
     void eraseAt(int i)
     {
+        stored = -1;
         keys.erase(keys.begin() + size_t(i) * keyLen, keys.begin() + size_t(i + 1) * keyLen);
         recnos.erase(recnos.begin() + i);
         if (!leaf)
@@ -44,6 +49,7 @@ struct CdxNode
     }
     void setEntry(int i, const char* k, quint32 recno)
     {
+        stored = -1;
         std::memcpy(key(i), k, keyLen);
         recnos[i] = recno;
     }
@@ -61,6 +67,12 @@ int leafEntryBytes(int keyLen, quint32 maxRecno);
 int storedBytes(const char* prev, const char* key, int keyLen, char pad);
 // Bytes of the leaf area used by entries [from, to) of a node.
 int leafUsed(const CdxNode& n, int from, int to, char pad);
+// The stored key bytes of a whole leaf, counted once and then kept up to date by noteInsert.
+int leafStored(CdxNode& n, char pad);
+// After n.insertAt(i, ...) on a leaf whose stored bytes were `before` (from leafStored).
+void noteInsert(CdxNode& n, int i, int before, char pad);
+// Whether a leaf still fits its page, from the kept count.
+bool leafFits(CdxNode& n, char pad);
 
 // Throw xb::Error 19 on a malformed page.
 void decode(CdxNode& n, const QByteArray& page, int keyLen, char pad);

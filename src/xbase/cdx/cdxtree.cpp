@@ -517,7 +517,9 @@ void CdxTag::insert(const CdxEntry& e)
     if (s.index < s.node->size() && s.node->recnos[s.index] == e.recno &&
         std::memcmp(s.node->key(s.index), e.key.constData(), m_def.keyLength) == 0)
         return;
+    const int before = leafStored(*s.node, m_pad);
     s.node->insertAt(s.index, e.key.constData(), e.recno);
+    noteInsert(*s.node, s.index, before, m_pad);
     touch(s.node);
     for (auto& step : path)
         if (step.node->count >= 0)
@@ -526,7 +528,8 @@ void CdxTag::insert(const CdxEntry& e)
     if (atEnd)
         updateMax(path, int(path.size()) - 1);
     for (int level = int(path.size()) - 1; level >= 0; --level) {
-        if (fits(*path[level].node, m_pad))
+        CdxNode& n = *path[level].node;
+        if (n.leaf ? leafFits(n, m_pad) : fits(n, m_pad))
             break;
         split(path, level, atEnd);
     }

@@ -103,18 +103,33 @@ void StoredFile::write(qint64 offset, const char* data, qint64 size)
             return;
         }
     }
-    // The general case: merge every range the write overlaps or touches.
+    // The general case: merge every range the write overlaps or touches, into the largest of
+    // them in place (a commit that fills the gaps between its pages one page at a time would
+    // otherwise copy the whole file's worth of ranges again for each page).
     qint64 start = offset, stop = end;
     auto first = it;
     auto last = first;
+    auto base = m_extents.end();
     while (last != m_extents.end() && last->first <= end) {
         start = std::min(start, last->first);
         stop = std::max(stop, last->first + qint64(last->second.size()));
+        if (base == m_extents.end() || last->second.size() > base->second.size())
+            base = last;
         ++last;
     }
-    QByteArray merged(stop - start, '\0');
+    if (base == m_extents.end()) {
+        m_extents.emplace(offset, QByteArray(data, size));
+        return;
+    }
+    QByteArray merged = std::move(base->second);
+    const qint64 head = base->first - start;
+    if (head > 0)
+        merged.prepend(QByteArray(head, '\0'));
+    if (qint64(merged.size()) < stop - start)
+        merged.append(QByteArray(stop - start - merged.size(), '\0'));
     for (auto e = first; e != last; ++e)
-        std::memcpy(merged.data() + (e->first - start), e->second.constData(), size_t(e->second.size()));
+        if (e != base)
+            std::memcpy(merged.data() + (e->first - start), e->second.constData(), size_t(e->second.size()));
     std::memcpy(merged.data() + (offset - start), data, size_t(size));
     m_extents.erase(first, last);
     m_extents.emplace(start, std::move(merged));

@@ -379,8 +379,10 @@ struct Table::Impl
         }
     }
 
-    // Appends one record now (into the commit's buffers); returns its number.
-    qint64 appendStored(const Row& row, bool validate, bool takeAutoInc, KeyChanges* deferred = nullptr)
+    // Appends one record now (into the commit's buffers); returns its number. `countHeld`: the
+    // header lock was held since the count was last read, so the header needs no reading again.
+    qint64 appendStored(const Row& row, bool validate, bool takeAutoInc, KeyChanges* deferred = nullptr,
+                        bool countHeld = false)
     {
         const QByteArray blank = dbf->blankRecord();
         const Row blankRow = decode(blank.constData());
@@ -392,7 +394,7 @@ struct Table::Impl
         }
         if (validate)
             checkRules(r, nullptr);
-        const qint64 recno = storedCount() + 1;
+        const qint64 recno = (countHeld ? qint64(dbf->recordCount()) : storedCount()) + 1;
         KeyChanges changes = keys ? keys->changes(nullptr, &r, recno, !deferred) : KeyChanges{};
         const QByteArray buf = encode(blank, blankRow, r);
         const qint64 got = dbf->appendRecord(buf.constData());
@@ -1052,7 +1054,7 @@ void Table::transactionApply(Journal& journal)
         if (recno <= stored) {
             d->writeStored(recno, row, false, &keyChanges);
         } else {
-            const qint64 got = d->appendStored(row, false, true, &keyChanges);
+            const qint64 got = d->appendStored(row, false, true, &keyChanges, true);
             if (got != recno)
                 throw Error(err::TableCorrupt,
                             QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
