@@ -68,13 +68,16 @@ struct Table::Impl
 
     // Transaction state. `pending` holds the rows written since the transaction began, by
     // record number; records past `storedCount` are appended ones.
+    // A level keeps what it changed, not a copy of every pending row: a run with one level per
+    // flat would otherwise copy the whole run's rows at each flat.
     struct Level
     {
-        std::map<qint64, Row> pending;
+        // What `pending` held for a record before this level first wrote it (none: no row).
+        std::map<qint64, std::optional<Row>> undo;
         qint64 nextAppend = 0;
         std::map<int, qint64> autoInc;
     };
-    std::vector<Level> levels; // snapshots taken at each begin
+    std::vector<Level> levels; // one per begin
     std::map<qint64, Row> pending;
     qint64 nextAppend = 0;         // 0 until the first append of the transaction
     std::map<int, qint64> autoInc; // field -> next value, while appends are pending
@@ -467,6 +470,19 @@ struct Table::Impl
         }
     }
 
+    // Sets a pending row, remembering for the innermost level what it replaces.
+    void setPending(qint64 recno, Row row)
+    {
+        if (!levels.empty()) {
+            auto& undo = levels.back().undo;
+            if (!undo.count(recno)) {
+                const auto it = pending.find(recno);
+                undo.emplace(recno, it == pending.end() ? std::nullopt : std::optional<Row>(it->second));
+            }
+        }
+        pending[recno] = std::move(row);
+    }
+
     // Rebuilds the in-memory view of the index for the pending rows of a transaction.
     void replayPendingKeys()
     {
@@ -759,7 +775,7 @@ qint64 Table::append(const Row& row)
             d->autoInc = autoIncBefore;
             throw;
         }
-        d->pending[recno] = std::move(r);
+        d->setPending(recno, std::move(r));
         ++d->nextAppend;
         return recno;
     }
@@ -809,7 +825,7 @@ void Table::write(qint64 recno, const Row& row)
         d->checkRules(norm, &old);
         if (d->keys)
             d->applyPendingKeys(d->keys->changes(&old, &norm, recno));
-        d->pending[recno] = std::move(norm);
+        d->setPending(recno, std::move(norm));
         return;
     }
     const bool had = d->heldBytes.count(recordByte(recno)) > 0 || d->fileLocked;
@@ -1004,12 +1020,20 @@ void Table::pack()
 
 // -- transactions ---------------------------------------------------------------------------------
 
-void Table::transactionBegin() { d->levels.push_back({d->pending, d->nextAppend, d->autoInc}); }
+void Table::transactionBegin() { d->levels.push_back({{}, d->nextAppend, d->autoInc}); }
 
 void Table::transactionEndLevel()
 {
-    if (!d->levels.empty())
-        d->levels.pop_back();
+    if (d->levels.empty())
+        return;
+    Impl::Level done = std::move(d->levels.back());
+    d->levels.pop_back();
+    // The outer level now owns these changes; where it changed a row itself, its older state stays.
+    if (!d->levels.empty()) {
+        auto& outer = d->levels.back().undo;
+        for (auto& [recno, before] : done.undo)
+            outer.emplace(recno, std::move(before));
+    }
 }
 
 void Table::transactionRollbackLevel()
@@ -1018,7 +1042,12 @@ void Table::transactionRollbackLevel()
         return;
     Impl::Level snap = std::move(d->levels.back());
     d->levels.pop_back();
-    d->pending = std::move(snap.pending);
+    for (auto& [recno, before] : snap.undo) {
+        if (before)
+            d->pending[recno] = std::move(*before);
+        else
+            d->pending.erase(recno);
+    }
     d->nextAppend = snap.nextAppend;
     d->autoInc = std::move(snap.autoInc);
     if (d->levels.empty()) {
