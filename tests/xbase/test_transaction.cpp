@@ -224,6 +224,40 @@ TEST_F(TransactionTest, AKeyGivenUpAndTakenWithinOneTransactionEnds)
     EXPECT_EQ(c.recNo(), 2);
 }
 
+// A level that ends hands its changes to the level around it; rolling that one back undoes both,
+// and a row the outer level had written comes back as the outer level wrote it.
+TEST_F(TransactionTest, AnEndedInnerLevelIsUndoneWithTheLevelAroundIt)
+{
+    DataSession s;
+    openAll(s);
+    Cursor& c = s.at(QStringLiteral("data"));
+    s.transaction().begin();
+    c.go(1);
+    c.replace("HODNOTA", Value(Decimal(11)));
+    s.transaction().begin();
+    c.go(1);
+    c.replace("HODNOTA", Value(Decimal(12)));
+    s.transaction().begin();
+    c.go(1);
+    c.replace("HODNOTA", Value(Decimal(13)));
+    c.go(2);
+    c.replace("HODNOTA", Value(Decimal(22)));
+    c.append();
+    c.replace("KLIC", text(QStringLiteral("třetí úroveň")));
+    s.transaction().end();
+    EXPECT_EQ(s.transactionLevel(), 2);
+    s.transaction().rollback();
+    EXPECT_EQ(s.transactionLevel(), 1);
+    EXPECT_EQ(c.recordCount(), 5);
+    c.go(1);
+    EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(11));
+    c.go(2);
+    EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(20));
+    s.transaction().rollback();
+    c.go(1);
+    EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(10));
+}
+
 TEST_F(TransactionTest, TheFatalExitRollsBackEveryLevelAndClosedCursorsKeepTheirWrites)
 {
     const auto before = folderBytes(dir.path());
