@@ -41,7 +41,7 @@ struct SeeColumn
     bool seek = false;
     bool check = false; // a logical shown as a centred check box
     int width = 80;
-    QString orderField; // the field its tag orders by, when not the shown one (a formatted key)
+    QString orderField = {}; // the field its tag orders by, when not the shown one (a formatted key)
 };
 
 // An add button: its pick list and how the picked keys become the list's own keys.
