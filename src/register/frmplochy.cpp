@@ -250,8 +250,10 @@ frmPlochy::frmPlochy()
     setInitialAlias(kPlochy);
 
     resize(620, 600);
+    for (br_commandbutton* b : {cmdOK, cmdZpet, cmdPouzit, cmdZrusit})
+        b->move(width() - 100, b->y());
     auto* body = new QWidget(this);
-    body->setGeometry(8, 8, 500, 584);
+    body->setGeometry(8, 8, 496, 584);
     auto* g = new QGridLayout(body);
     g->setContentsMargins(0, 0, 0, 0);
     int r = 0;

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace reg {
@@ -199,40 +201,51 @@ kopploch::kopploch(QString idc) : m_idc(std::move(idc))
     addCursor(unbuffered("DataSave", "DATA"));
 
     auto* zdroj = new QGroupBox(this);
+    m_zdrojBox = zdroj;
     auto* g = new QGridLayout(zdroj);
-    auto box = [&](const char* field, int width) {
+    auto box = [&](const char* field, int chars) {
         auto* e = new QLineEdit(zdroj);
         e->setReadOnly(true);
         e->setObjectName(QStringLiteral("txt_") + QString::fromLatin1(field));
-        e->setMinimumWidth(width);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars + 12);
         m_zdroj.emplace_back(field, e);
         return e;
     };
+    auto line = [&](int row) {
+        auto* h = new QHBoxLayout;
+        g->addLayout(h, row, 1);
+        return h;
+    };
     g->addWidget(new QLabel(u("Externí identifikátor"), zdroj), 0, 0);
-    g->addWidget(box("otherkey", 150), 0, 1, 1, 3);
-    auto* klic = new QHBoxLayout;
+    QHBoxLayout* klic = line(0);
+    klic->addWidget(box("otherkey", 14));
     const char* parts[] = {"ko", "kc", "cp", "cb"};
     const char* captions[] = {"KO", "KC", "CP", "CB"};
+    const int widths[] = {2, 2, 5, 3};
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             klic->addWidget(new QLabel(QStringLiteral("-"), zdroj));
         klic->addWidget(new QLabel(QString::fromLatin1(captions[i]), zdroj));
-        klic->addWidget(box(parts[i], 40));
+        klic->addWidget(box(parts[i], widths[i]));
     }
     klic->addStretch();
-    g->addLayout(klic, 0, 4, 1, 4);
     g->addWidget(new QLabel(u("Ulice"), zdroj), 1, 0);
-    g->addWidget(box("ab_ulice", 180), 1, 1);
-    g->addWidget(new QLabel(u("č.p."), zdroj), 1, 2);
-    g->addWidget(box("ab_cp", 60), 1, 3);
-    g->addWidget(new QLabel(u("č.o."), zdroj), 1, 4);
-    g->addWidget(box("ab_co", 45), 1, 5);
-    g->addWidget(new QLabel(u("č.b."), zdroj), 1, 6);
-    QLineEdit* byt = box("cb", 40);
+    QHBoxLayout* adresa = line(1);
+    adresa->addWidget(box("ab_ulice", 16));
+    adresa->addWidget(new QLabel(u("č.p."), zdroj));
+    adresa->addWidget(box("ab_cp", 5));
+    adresa->addWidget(new QLabel(u("č.o."), zdroj));
+    adresa->addWidget(box("ab_co", 4));
+    adresa->addWidget(new QLabel(u("č.b."), zdroj));
+    QLineEdit* byt = box("cb", 3);
     byt->setObjectName(QStringLiteral("txt_cb2"));
-    g->addWidget(byt, 1, 7);
+    adresa->addWidget(byt);
+    adresa->addStretch();
     g->addWidget(new QLabel(u("Obec"), zdroj), 2, 0);
-    g->addWidget(box("ab_obec", 180), 2, 1, 1, 3);
+    QHBoxLayout* obec = line(2);
+    obec->addWidget(box("ab_obec", 14));
+    obec->addStretch();
+    g->setColumnStretch(1, 1);
     panelArea()->addWidget(zdroj);
     panelArea()->addWidget(new QLabel(u("Vybrané objekty"), this));
     placePanel(selection::PanelKind::Objekty);
@@ -246,6 +259,8 @@ bool kopploch::Init()
 {
     if (!frmHrAkce::Init())
         return false;
+    // The source's boxes in one row each, never squeezed over one another.
+    setMinimumWidth(std::max(minimumWidth(), m_zdrojBox->sizeHint().width() + 24));
     if (!guard([&] { m_zdrojplochy = plochyRadku(dataCursor(QStringLiteral("R_PLOCHY")), m_idc); }))
         return false;
     if (m_zdrojplochy.empty()) {

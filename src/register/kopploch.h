@@ -67,6 +67,7 @@ private:
     QString m_idc;
     std::vector<ZdrojovaPlocha> m_zdrojplochy;
     QCheckBox* m_najem;
+    QWidget* m_zdrojBox;
     std::vector<std::pair<const char*, QLineEdit*>> m_zdroj;
 };
 
