@@ -10,6 +10,7 @@
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
 #include "xbase/session/transaction.h"
+#include "xbase/utf8.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,7 @@ const int kFlats =
     qEnvironmentVariableIsSet("MORVADEL_BENCH_FLATS") ? qEnvironmentVariableIntValue("MORVADEL_BENCH_FLATS") : 10000;
 const int kTenancies = kFlats + kFlats / 20;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // The fixture's folder with every table the import and export read generated.
 QString makeFolder(const QString& folder)

@@ -1,4 +1,5 @@
 #include "baseform.h"
+#include "xbase/utf8.h"
 
 #include "controls/screenlock.h"
 
@@ -27,7 +28,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // The modal forms now running, innermost last.
 QList<QPointer<baseform>>& modalStack()

@@ -1,4 +1,5 @@
 #include "bdetailform.h"
+#include "xbase/utf8.h"
 
 #include "bnavigationform.h"
 #include "controls/anchoring.h"
@@ -13,7 +14,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 std::map<QString, DetailFactory>& detailFactories()
 {

@@ -1,4 +1,5 @@
 #include "beditform.h"
+#include "xbase/utf8.h"
 
 #include "frame/messages.h"
 
@@ -6,7 +7,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 } // namespace
 

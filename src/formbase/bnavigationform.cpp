@@ -1,4 +1,5 @@
 #include "bnavigationform.h"
+#include "xbase/utf8.h"
 
 #include "controls/anchoring.h"
 #include "controls/screenlock.h"
@@ -18,7 +19,7 @@
 namespace formbase {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kSection = QStringLiteral("JenJedenDetail");
 } // namespace
 

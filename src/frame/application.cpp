@@ -1,5 +1,6 @@
 #include "application.h"
 #include "proced1.h"
+#include "xbase/utf8.h"
 
 #include "datafolder.h"
 #include "environment.h"
@@ -27,7 +28,7 @@ namespace frame {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // The number at the start of the text, 0 when there is none.
 xb::Decimal numberAtStart(const QString& text)

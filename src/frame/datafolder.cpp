@@ -2,6 +2,7 @@
 // the program's TABLENEW, choosing another folder, and reading CONFIG.
 #include "datafolder.h"
 #include "workingyear.h"
+#include "xbase/utf8.h"
 
 #include "application.h"
 #include "mainwindow.h"
@@ -17,7 +18,7 @@ namespace frame {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 Answer ask(const QString& text) { return Messages::box(text, Buttons::YesNo, Icon::Question, u("Dotaz")); }
 

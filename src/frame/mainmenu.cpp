@@ -1,4 +1,5 @@
 #include "mainmenu.h"
+#include "xbase/utf8.h"
 
 #include "application.h"
 #include "mainwindow.h"
@@ -99,7 +100,7 @@ const EditRow kEditace[] = {
     {SelectAll, "Vybr&at vše", "Ctrl+A", "Vybere všechny řádky textu nebo objekty v aktuálním okně.", false},
 };
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 bool needsGuard(MenuBar b)
 {

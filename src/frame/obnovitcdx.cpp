@@ -1,4 +1,5 @@
 #include "obnovitcdx.h"
+#include "xbase/utf8.h"
 
 #include "application.h"
 #include "datafolder.h"
@@ -16,7 +17,7 @@ namespace frame {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kMethod = QStringLiteral("Obnovit_CDX");
 
 void warn(const QString& text)

@@ -1,4 +1,5 @@
 #include "interchange/kaverinconfig.h"
+#include "xbase/utf8.h"
 
 #include "frame/application.h"
 #include "frame/kaverin.h"
@@ -15,7 +16,7 @@
 namespace interchange {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 } // namespace
 
 frm_kvr_konfig::frm_kvr_konfig()

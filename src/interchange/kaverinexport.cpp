@@ -1,4 +1,5 @@
 #include "interchange/kaverinexport.h"
+#include "xbase/utf8.h"
 
 #include "interchange/kaverinrows.h"
 #include "xbase/dbc/newidcx.h"
@@ -19,7 +20,7 @@ using namespace xb;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct FlatError
 {

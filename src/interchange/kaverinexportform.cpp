@@ -1,4 +1,5 @@
 #include "interchange/kaverinexportform.h"
+#include "xbase/utf8.h"
 
 #include "frame/application.h"
 #include "frame/errormessager.h"
@@ -20,7 +21,7 @@ namespace interchange {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 formbase::CursorDef cursorDef(const char* alias)
 {

@@ -1,4 +1,5 @@
 #include "interchange/kaverinimport.h"
+#include "xbase/utf8.h"
 
 #include "interchange/kaverinrows.h"
 #include "register/aktnajem.h"
@@ -19,7 +20,7 @@ using namespace kvrrows;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct Tenancy
 {

@@ -1,4 +1,5 @@
 #include "interchange/kaverinimportform.h"
+#include "xbase/utf8.h"
 
 #include "frame/application.h"
 #include "frame/errormessager.h"
@@ -26,7 +27,7 @@ namespace interchange {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 formbase::CursorDef cursorDef(const char* alias, std::optional<xb::Buffering> buffering = {})
 {

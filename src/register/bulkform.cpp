@@ -1,4 +1,5 @@
 #include "bulkform.h"
+#include "xbase/utf8.h"
 
 #include "frame/application.h"
 #include "frame/errormessager.h"
@@ -17,7 +18,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 formbase::CursorDef table(const char* name)
 {

@@ -1,4 +1,5 @@
 #include "bulkrun.h"
+#include "xbase/utf8.h"
 
 #include "frame/errormessager.h"
 #include "frame/messages.h"
@@ -9,7 +10,7 @@
 namespace reg {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 } // namespace
 
 Guard plainGuard()

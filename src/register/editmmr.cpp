@@ -1,4 +1,5 @@
 #include "editmmr.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/basecontrols.h"
 #include "frame/messages.h"
@@ -19,7 +20,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kTabMmr = QStringLiteral("TAB_MMR");
 
 formbase::b_textbox* valueBox(QWidget* parent, const char* name, const char* tip)

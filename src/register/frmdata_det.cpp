@@ -1,4 +1,5 @@
 #include "frmdata_det.h"
+#include "xbase/utf8.h"
 
 #include "frmplochy.h"
 
@@ -38,7 +39,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const QString kData = QStringLiteral("DATA");
 const QString kConfig = QStringLiteral("CONFIG");

@@ -1,4 +1,5 @@
 #include "frmdata_nav.h"
+#include "xbase/utf8.h"
 
 #include "kopploch.h"
 
@@ -17,7 +18,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // The key column: ko, kc, cp and cb as stored, shown "XX-XX-XXXXX-XXX". The grid shows the ko
 // column, and the other parts come from the hidden columns of the same row.

@@ -1,4 +1,5 @@
 #include "frmplochy.h"
+#include "xbase/utf8.h"
 
 #include "formbase/beditform.h"
 #include "formbase/controls/basecontrols.h"
@@ -25,7 +26,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 QString l1(const char* s) { return QString::fromLatin1(s); }
 
 const QString kSuma = QStringLiteral("PLOCHYSUMA");

@@ -1,4 +1,5 @@
 #include "frmsenamnaj.h"
+#include "xbase/utf8.h"
 
 #include "frame/application.h"
 #include "frame/messages.h"
@@ -19,7 +20,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kData = QStringLiteral("DATA");
 const QString kConfig = QStringLiteral("CONFIG");
 const QString kPrijemci = QStringLiteral("PRIJEMCI");

@@ -1,4 +1,5 @@
 #include "frmsestava.h"
+#include "xbase/utf8.h"
 
 #include "frame/workingyear.h"
 #include "selection/vratcursornaj.h"
@@ -17,7 +18,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kData = QStringLiteral("DATA");
 const QString kConfig = QStringLiteral("CONFIG");
 const QString kPlochy = QStringLiteral("R_PLOCHY");

@@ -1,4 +1,5 @@
 #include "hromakce.h"
+#include "xbase/utf8.h"
 
 #include "aktnajem.h"
 
@@ -19,7 +20,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 constexpr int kLastYear = 2010;
 constexpr int kIdAttempts = 11;
 

@@ -1,4 +1,5 @@
 #include "kopploch.h"
+#include "xbase/utf8.h"
 
 #include "cls_vypocet.h"
 
@@ -24,7 +25,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 QString text(const xb::Cursor& c, const char* name) { return c.value(QString::fromLatin1(name)).toString(); }
 
 // Rounded to the decimals of the DATA field, as the row will hold it.

@@ -1,4 +1,5 @@
 #include "mmrassign.h"
+#include "xbase/utf8.h"
 
 #include "cls_vypocet.h"
 
@@ -12,7 +13,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 QString padded(const QString& s, int width) { return s.leftJustified(width, QLatin1Char(' '), true); }
 QString text(const xb::Cursor& c, int field) { return c.value(field).toString(); }
 xb::Decimal number(const xb::Cursor& c, const QString& field)

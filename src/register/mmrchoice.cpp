@@ -1,4 +1,5 @@
 #include "mmrchoice.h"
+#include "xbase/utf8.h"
 
 #include "xbase/session/cursor.h"
 
@@ -14,7 +15,7 @@
 namespace reg {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 int whole(const xb::Value& v) { return v.isNull() ? 0 : int(v.toDecimal().toInt64()); }
 xb::Decimal amount(const xb::Value& v) { return v.isNull() ? xb::Decimal() : v.toDecimal(); }
 } // namespace

@@ -1,4 +1,5 @@
 #include "mmrobj.h"
+#include "xbase/utf8.h"
 
 #include "mmrassign.h"
 
@@ -16,7 +17,7 @@
 namespace reg {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kTabMmr = QStringLiteral("TAB_MMR");
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "setdatum.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/valuetext.h"
 #include "formbase/grid/b_grid.h"
@@ -19,7 +20,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kDatum = QStringLiteral("C_DATUM");
 const QString kDateMask = QStringLiteral("99.99.9999");
 

@@ -1,4 +1,5 @@
 #include "setudaj.h"
+#include "xbase/utf8.h"
 
 #include "setdatum.h"
 
@@ -24,7 +25,7 @@ namespace reg {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kDatum = QStringLiteral("C_DATUM");
 const QString kHodnota = QStringLiteral("hodnota");
 constexpr int kUdajWidth = 10;

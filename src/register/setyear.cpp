@@ -1,4 +1,5 @@
 #include "setyear.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/basecontrols.h"
 #include "frame/application.h"
@@ -20,7 +21,7 @@
 namespace reg {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 } // namespace
 
 bool replaceFileFrom(QIODevice& source, const QString& target, QString* error)

@@ -1,4 +1,5 @@
 #include "flatlists.h"
+#include "xbase/utf8.h"
 
 #include "fp_frmfiltr.h"
 
@@ -11,7 +12,7 @@ namespace selection {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 QString shown(const QString& stored)
 {

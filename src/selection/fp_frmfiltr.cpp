@@ -1,4 +1,5 @@
 #include "fp_frmfiltr.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/valuetext.h"
 #include "frame/messages.h"
@@ -15,7 +16,7 @@ namespace selection {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 constexpr int RowHeight = 28;
 

@@ -1,4 +1,5 @@
 #include "frmtiskvyber.h"
+#include "xbase/utf8.h"
 
 #include "selection/expvyber.h"
 
@@ -24,7 +25,7 @@ using frame::Messages;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const QString SeeAlias = QStringLiteral("CUR_SEE");
 

@@ -1,4 +1,5 @@
 #include "frmvyber_cosp.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/screenlock.h"
 #include "frame/messages.h"
@@ -18,7 +19,7 @@ namespace selection {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 constexpr int MinimumHeight = 277;
 constexpr int ButtonBand = 40; // the buttons under the list

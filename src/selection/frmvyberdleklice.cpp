@@ -1,4 +1,5 @@
 #include "frmvyberdleklice.h"
+#include "xbase/utf8.h"
 
 #include "kaverinlists.h"
 
@@ -19,7 +20,7 @@ using frame::Messages;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 QString zeros(const QString& s, int width) { return s.rightJustified(width, QLatin1Char('0')); }
 

@@ -1,4 +1,5 @@
 #include "kaverinlists.h"
+#include "xbase/utf8.h"
 
 #include "chosenkeys.h"
 #include "frmvyberdleklice.h"
@@ -17,7 +18,7 @@ namespace selection {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 QString shown(const QString& stored)
 {

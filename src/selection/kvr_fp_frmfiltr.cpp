@@ -1,4 +1,5 @@
 #include "kvr_fp_frmfiltr.h"
+#include "xbase/utf8.h"
 
 #include "kaverinflats.h"
 #include "kaverinlists.h"
@@ -17,7 +18,7 @@ namespace selection::kvr {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 QString trimBlanks(const QString& s)
 {

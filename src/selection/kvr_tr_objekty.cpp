@@ -1,4 +1,5 @@
 #include "kvr_tr_objekty.h"
+#include "xbase/utf8.h"
 
 #include "chosenkeys.h"
 #include "kaverinflats.h"
@@ -15,7 +16,7 @@ namespace selection::kvr {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const QString Chosen = QStringLiteral("S_VYBRANO");
 

@@ -1,4 +1,5 @@
 #include "tr_.h"
+#include "xbase/utf8.h"
 
 #include "flatlists.h"
 #include "frmtiskvyber.h"
@@ -14,7 +15,7 @@ namespace selection {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const QString Chosen = QStringLiteral("S_VYBRANO");
 

@@ -11,6 +11,7 @@
 #include "xbase/dbf/dbftable.h"
 #include "xbase/dbf/field.h"
 #include "xbase/session/table.h"
+#include "xbase/utf8.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ inline void ensureApp()
     new QApplication(argc, argv);
 }
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 inline QByteArray readFile(const QString& path)
 {

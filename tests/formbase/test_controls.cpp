@@ -1,6 +1,7 @@
 // Base controls: anchoring after resizes in both directions at every depth, the null text of a
 // text box, the combo box's answer to a locked record, and right clicks up the container chain.
 #include "gridfixture.h"
+#include "xbase/utf8.h"
 
 #include "formbase/baseform.h"
 #include "formbase/controls/basecontrols.h"
@@ -21,7 +22,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 class ControlsTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // make room, paste of what fits; and the Czech captions of the real message dialogs.
 #include "formtest.h"
 #include "gridfixture.h"
+#include "xbase/utf8.h"
 
 #include "formbase/baseform.h"
 #include "formbase/controls/basecontrols.h"
@@ -31,7 +32,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 class InputTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The grid over a real DATA table: rows by position in every order, stored values after another
 // session wrote, header sorting, the error box, requery, and the record pointer.
 #include "gridfixture.h"
+#include "xbase/utf8.h"
 
 #include "formbase/grid/b_grid.h"
 #include "frame/application.h"
@@ -20,7 +21,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // What Qt's model tester finds wrong while it lives: its complaints, one text each.
 class ModelTesterLog

@@ -1,6 +1,7 @@
 // The list window over a real DATA table: its registry of detail windows, the limit, "Jen 1 detail"
 // and its INI entry, previous and next from a detail, and closing with details that refuse.
 #include "gridfixture.h"
+#include "xbase/utf8.h"
 
 #include "formbase/bnavigationform.h"
 #include "frame/application.h"
@@ -19,7 +20,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // Records whose detail windows refuse to close (the user cancelled the closing question).
 std::set<qint64> g_refusing;

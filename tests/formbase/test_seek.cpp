@@ -1,6 +1,7 @@
 // Typed seeking in the seek grid over a real DATA table: character, number and date columns (a
 // DTOS() tag and a tag on the date itself), keys that never open the box, and leaving the box.
 #include "gridfixture.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/basecontrols.h"
 #include "formbase/grid/b_seekgrid.h"
@@ -17,7 +18,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 class SeekTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #include "frame/application.h"
 #include "frame/mainwindow.h"
 #include "frame/workingyear.h"
+#include "xbase/utf8.h"
 
 #include "fakeopener.h"
 #include "frametest.h"
@@ -20,7 +21,7 @@ using frame::Answer;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 TEST(MachineName, OnlyLettersDigitsDashAndUnderscore)
 {

@@ -3,6 +3,7 @@
 #include "frame/inifile.h"
 #include "frame/mainwindow.h"
 #include "frame/workingyear.h"
+#include "xbase/utf8.h"
 
 #include "fakeopener.h"
 #include "frametest.h"
@@ -20,7 +21,7 @@ using frametest::writeFile;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct Expected
 {

@@ -5,6 +5,7 @@
 #include "frame/engineopener.h"
 #include "frame/mainwindow.h"
 #include "frame/workingyear.h"
+#include "xbase/utf8.h"
 
 #include "datasetbuilder.h"
 #include "frametest.h"
@@ -28,7 +29,7 @@ using frametest::writeFile;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kSchema = u(MORVADEL_SOURCE_DIR "/tablenew/schema.txt");
 
 struct Box

@@ -1,6 +1,7 @@
 #include "frame/application.h"
 #include "frame/environment.h"
 #include "frame/inifile.h"
+#include "xbase/utf8.h"
 
 #include "frametest.h"
 
@@ -12,7 +13,7 @@ using frametest::writeFile;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 class IniFileTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 // (names in upper case), folders with and without their separator, and what is refused.
 #include "frame/kaverin.h"
 #include "frame/messages.h"
+#include "xbase/utf8.h"
 
 #include "kaverinfolder.h"
 #include "xbase/session/cursor.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const char* const kNoFolder =
     "není nastavena cesta k datům Kaverin, prosím spusťte úlohu Konfigurace pro import dat ze Kaverin";

@@ -1,6 +1,7 @@
 #include "frame/application.h"
 #include "frame/mainmenu.h"
 #include "frame/mainwindow.h"
+#include "xbase/utf8.h"
 
 #include "fakeopener.h"
 #include "frametest.h"
@@ -25,7 +26,7 @@ using frame::MenuPad;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // What the user sees of a menu: captions of visible bars, "-" for a visible separator,
 // "> caption" for a submenu.

@@ -13,6 +13,7 @@
 #include "xbase/dbf/dbftable.h"
 #include "xbase/session/datasession.h"
 #include "xbase/session/table.h"
+#include "xbase/utf8.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ using frame::ScriptedResponder;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 QByteArray bytesOf(const QString& path)
 {

@@ -40,7 +40,7 @@ struct Flat
     int slozka;
     bool plochy;
     const char* podlplocha;
-    std::vector<Room> rooms;
+    std::vector<Room> rooms = {};
     const char* kc = "02";
     const char* nsazba = "50.00";
     const char* nnajem = "3000.00";

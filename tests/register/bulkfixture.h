@@ -6,6 +6,7 @@
 #include "xbase/dbc/database.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
+#include "xbase/utf8.h"
 
 #include <QTemporaryDir>
 #include <map>
@@ -14,7 +15,7 @@
 
 namespace bulktest {
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 using Fields = std::vector<std::pair<QString, xb::Value>>;
 

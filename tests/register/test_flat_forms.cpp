@@ -2,6 +2,7 @@
 // menu, the detail's recompute, its buttons against the list's registry, the remembered page, the
 // refusal without the year's MMR table, and a flat edited in two sessions and two processes.
 #include "flatfixture.h"
+#include "xbase/utf8.h"
 
 #include "formbase/bnavigationform.h"
 #include "formbase/controls/basecontrols.h"
@@ -43,7 +44,7 @@ inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 void ensureApp()
 {

@@ -3,6 +3,7 @@
 // with the computation's own results; a refused computation is logged; a locked flat rolls the run
 // back and leaves every file as it was.
 #include "register/mmrassign.h"
+#include "xbase/utf8.h"
 
 #include "flatfixture.h"
 #include "frame/errormessager.h"
@@ -20,7 +21,7 @@ using flattest::dec;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct House
 {

@@ -4,6 +4,7 @@
 
 #include "report/layout.h"
 #include "xbase/session/datasession.h"
+#include "xbase/utf8.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -24,7 +25,7 @@ inline void ensureApp()
     new QGuiApplication(argc, argv);
 }
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct Row
 {

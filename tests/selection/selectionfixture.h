@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datasetbuilder.h"
+#include "xbase/utf8.h"
 
 #include "xbase/dbc/database.h"
 #include "xbase/dbf/decimal.h"
@@ -19,7 +20,7 @@
 
 namespace seltest {
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct Flat
 {

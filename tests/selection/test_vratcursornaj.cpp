@@ -2,6 +2,7 @@
 // addressee's fields each row carries, and the warnings when a cursor is missing.
 #include "frame/messages.h"
 #include "selection/vratcursornaj.h"
+#include "xbase/utf8.h"
 
 #include "datasetbuilder.h"
 #include "xbase/dbc/database.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 struct Flat
 {

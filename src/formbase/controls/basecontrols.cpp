@@ -1,4 +1,5 @@
 #include "basecontrols.h"
+#include "xbase/utf8.h"
 
 #include "fieldmask.h"
 #include "valuetext.h"
@@ -24,7 +25,7 @@ namespace formbase {
 namespace {
 std::optional<bool> g_confirm;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 } // namespace
 
 QString nullText() { return QStringLiteral("< ??? >"); }

@@ -1,12 +1,13 @@
 #include "b_grid.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/screenlock.h"
 
 #include "frame/application.h"
 #include "frame/messages.h"
+#include "xbase/error.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
-#include "xbase/error.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 std::function<void()>& programEnd()
 {

@@ -1,4 +1,5 @@
 #include "bcontroltiskform.h"
+#include "xbase/utf8.h"
 
 #include "layoutdesigner.h"
 
@@ -21,7 +22,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const char* const kTypes[] = {"ASCII", "PRN", "DOC", "HTML", "PDF", "RTF", "XLS"};
 

@@ -1,4 +1,5 @@
 #include "bcontroltiskformotec.h"
+#include "xbase/utf8.h"
 
 #include "formbase/export/frmexport.h"
 
@@ -35,7 +36,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 int g_copies = 1;
 bcontroltiskformotec::FormFeed g_formFeed = bcontroltiskformotec::FormFeed::None;

@@ -1,4 +1,5 @@
 #include "layoutdesigner.h"
+#include "xbase/utf8.h"
 
 #include "frame/messages.h"
 #include "report/engine.h"
@@ -26,7 +27,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 constexpr double S = LayoutDesigner::kScale;
 constexpr double kGrip = 6; // the resize corner, pixels
 

@@ -1,4 +1,5 @@
 #include "previewwindow.h"
+#include "xbase/utf8.h"
 
 #include "report/painter.h"
 
@@ -17,7 +18,7 @@
 namespace formbase {
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 } // namespace
 
 PreviewWindow::PreviewWindow(std::vector<report::Page> pages, std::function<void()> print, QWidget* parent)

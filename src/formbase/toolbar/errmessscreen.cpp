@@ -1,4 +1,5 @@
 #include "errmessscreen.h"
+#include "xbase/utf8.h"
 
 #include "formbase/print/unitisk.h"
 
@@ -26,7 +27,7 @@ namespace formbase {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 // A round sign with a letter, standing in for a picture the program folder lacks.
 QIcon drawnSign(const QColor& colour, const QString& letter)

@@ -1,4 +1,5 @@
 #include "config.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/basecontrols.h"
 #include "frame/application.h"
@@ -24,7 +25,7 @@ using namespace formbase;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 const QString kConfig = QStringLiteral("CONFIG");
 

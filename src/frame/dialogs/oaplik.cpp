@@ -1,4 +1,5 @@
 #include "oaplik.h"
+#include "xbase/utf8.h"
 
 #include "formbase/controls/basecontrols.h"
 #include "frame/application.h"
@@ -15,7 +16,7 @@ namespace framedialogs {
 using namespace formbase;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 } // namespace
 
 QStringList versionRecord()

@@ -1,4 +1,5 @@
 #include "seludrzb.h"
+#include "xbase/utf8.h"
 
 #include "formbase/grid/b_grid.h"
 #include "frame/messages.h"
@@ -18,7 +19,7 @@ namespace framedialogs {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 const QString kCurTables = QStringLiteral("CURTABLES");
 
 } // namespace

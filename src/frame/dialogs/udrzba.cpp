@@ -1,4 +1,5 @@
 #include "udrzba.h"
+#include "xbase/utf8.h"
 
 #include "formbase/baseform.h"
 #include "frame/application.h"
@@ -26,7 +27,7 @@ namespace framedialogs {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 bool heldByAnother(int number) { return number == xb::err::FileAccessDenied || number == xb::err::FileInUse; }
 

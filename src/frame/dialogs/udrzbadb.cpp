@@ -1,4 +1,5 @@
 #include "udrzbadb.h"
+#include "xbase/utf8.h"
 
 #include "seludrzb.h"
 #include "udrzba.h"
@@ -21,7 +22,7 @@ namespace framedialogs {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using ::xb::u;
 
 QGroupBox* optionGroup(QWidget* parent, QRadioButton*& all, QRadioButton*& chosen)
 {
