@@ -54,6 +54,18 @@ struct CursorDef
     xb::OpenMode mode = xb::OpenMode::Shared;
     // Replaces the form's pessimistic row buffering for this cursor.
     std::optional<xb::Buffering> buffering;
+
+    // A member table of the data set's container under `alias`.
+    static CursorDef member(const QString& alias, const QString& table,
+                            std::optional<xb::Buffering> buffering = std::nullopt)
+    {
+        CursorDef def;
+        def.alias = alias;
+        def.table = table;
+        def.database = QStringLiteral("MORVADEL.DBC");
+        def.buffering = buffering;
+        return def;
+    }
 };
 
 // Whether a field holds a control's value (character values without their trailing blanks).

@@ -61,18 +61,8 @@ frmimport::frmimport()
     aliasform = QStringLiteral("Import");
     savewindow = true;
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    formbase::CursorDef data;
-    data.alias = QStringLiteral("DATA");
-    data.table = QStringLiteral("DATA");
-    data.database = QStringLiteral("MORVADEL.DBC");
-    data.buffering = xb::Buffering::None;
-    addCursor(data);
-    formbase::CursorDef config;
-    config.alias = QStringLiteral("CONFIG");
-    config.table = QStringLiteral("CONFIG");
-    config.database = QStringLiteral("MORVADEL.DBC");
-    config.buffering = xb::Buffering::None;
-    addCursor(config);
+    addCursor(formbase::CursorDef::member(QStringLiteral("DATA"), QStringLiteral("DATA"), xb::Buffering::None));
+    addCursor(formbase::CursorDef::member(QStringLiteral("CONFIG"), QStringLiteral("CONFIG"), xb::Buffering::None));
     setInitialAlias(QStringLiteral("DATA"));
 
     auto* grid = new QGridLayout(this);

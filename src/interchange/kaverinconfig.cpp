@@ -26,12 +26,7 @@ frm_kvr_konfig::frm_kvr_konfig()
     aliasform = QStringLiteral("KVRKonfig");
     savewindow = true;
     setWindowFlag(Qt::WindowCloseButtonHint, false);
-    formbase::CursorDef config;
-    config.alias = QStringLiteral("CONFIG");
-    config.table = QStringLiteral("CONFIG");
-    config.database = QStringLiteral("MORVADEL.DBC");
-    config.buffering = xb::Buffering::None;
-    addCursor(config);
+    addCursor(formbase::CursorDef::member(QStringLiteral("CONFIG"), QStringLiteral("CONFIG"), xb::Buffering::None));
     setInitialAlias(QStringLiteral("CONFIG"));
 
     auto* grid = new QGridLayout(this);

@@ -42,12 +42,7 @@ editmmr::editmmr()
     // Shared with the MMR assignment: both windows open where either was last closed.
     aliasform = QStringLiteral("frmCilNajem");
     savewindow = true;
-    formbase::CursorDef config;
-    config.alias = QStringLiteral("CONFIG");
-    config.table = QStringLiteral("CONFIG");
-    config.database = QStringLiteral("MORVADEL.DBC");
-    config.buffering = xb::Buffering::None;
-    addCursor(config);
+    addCursor(formbase::CursorDef::member(QStringLiteral("CONFIG"), QStringLiteral("CONFIG"), xb::Buffering::None));
 
     auto* layout = new QGridLayout(this);
     m_choice = new b_mmrchoice(this);

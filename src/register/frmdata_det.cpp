@@ -152,21 +152,9 @@ frmDetail_Det::frmDetail_Det()
 {
     setName(QStringLiteral("frmDetail_Det"));
     aliasform = QStringLiteral("frmDetail_Det");
-    CursorDef data;
-    data.alias = kData;
-    data.table = QStringLiteral("DATA");
-    data.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(data);
-    CursorDef rooms;
-    rooms.alias = QStringLiteral("R_PLOCHY");
-    rooms.table = QStringLiteral("R_PLOCHY");
-    rooms.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(rooms);
-    CursorDef config;
-    config.alias = kConfig;
-    config.table = QStringLiteral("CONFIG");
-    config.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(config);
+    addCursor(CursorDef::member(kData, QStringLiteral("DATA")));
+    addCursor(CursorDef::member(QStringLiteral("R_PLOCHY"), QStringLiteral("R_PLOCHY")));
+    addCursor(CursorDef::member(kConfig, QStringLiteral("CONFIG")));
     setInitialAlias(kData);
     build();
 }

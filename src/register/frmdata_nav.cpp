@@ -74,11 +74,7 @@ frmData_Nav::frmData_Nav()
     data.database = QStringLiteral("MORVADEL.DBC");
     data.order = QStringLiteral("ulcpcbob");
     addCursor(data);
-    CursorDef config;
-    config.alias = QStringLiteral("CONFIG");
-    config.table = QStringLiteral("CONFIG");
-    config.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(config);
+    addCursor(CursorDef::member(QStringLiteral("CONFIG"), QStringLiteral("CONFIG")));
     setInitialAlias(QStringLiteral("DATA"));
 
     // The designed size is the least one; the grid and the buttons follow a larger window.

@@ -238,16 +238,8 @@ frmPlochy::frmPlochy()
     setName(QStringLiteral("frmPlochy"));
     aliasform = QStringLiteral("frmPlochyDetail");
     setCaption(u("Plochy"));
-    CursorDef rooms;
-    rooms.alias = kPlochy;
-    rooms.table = QStringLiteral("R_PLOCHY");
-    rooms.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(rooms);
-    CursorDef otop;
-    otop.alias = QStringLiteral("DEF_OTOP");
-    otop.table = QStringLiteral("DEF_OTOP");
-    otop.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(otop);
+    addCursor(CursorDef::member(kPlochy, QStringLiteral("R_PLOCHY")));
+    addCursor(CursorDef::member(QStringLiteral("DEF_OTOP"), QStringLiteral("DEF_OTOP")));
     setInitialAlias(kPlochy);
 
     resize(620, 600);

@@ -258,18 +258,10 @@ frmSestava::frmSestava(const SestavaDef& def)
     setName(QString::fromLatin1(def.module));
     setCaption(u(def.caption));
     for (const QString& t : {kData, kConfig}) {
-        formbase::CursorDef c;
-        c.alias = t;
-        c.table = t;
-        c.database = QStringLiteral("MORVADEL.DBC");
-        addCursor(c);
+        addCursor(formbase::CursorDef::member(t, t));
     }
     if (def.cursor == SestavaCursor::Seznam) {
-        formbase::CursorDef c;
-        c.alias = kPlochy;
-        c.table = kPlochy;
-        c.database = QStringLiteral("MORVADEL.DBC");
-        addCursor(c);
+        addCursor(formbase::CursorDef::member(kPlochy, kPlochy));
     }
     setInitialAlias(kData);
 

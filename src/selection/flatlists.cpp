@@ -1,4 +1,5 @@
 #include "flatlists.h"
+#include "xbase/dbf/padding.h"
 #include "xbase/utf8.h"
 
 #include "fp_frmfiltr.h"
@@ -14,13 +15,7 @@ namespace {
 
 using ::xb::u;
 
-QString shown(const QString& stored)
-{
-    qsizetype n = stored.size();
-    while (n > 0 && stored[n - 1] == QLatin1Char(' '))
-        --n;
-    return stored.left(n);
-}
+QString shown(const QString& stored) { return xb::trimRight(stored); }
 
 QString yesNo(bool b) { return b ? u("Ano") : u("Ne"); }
 

@@ -1,4 +1,5 @@
 #include "kaverinlists.h"
+#include "xbase/dbf/padding.h"
 #include "xbase/utf8.h"
 
 #include "chosenkeys.h"
@@ -20,13 +21,7 @@ namespace {
 
 using ::xb::u;
 
-QString shown(const QString& stored)
-{
-    qsizetype n = stored.size();
-    while (n > 0 && stored[n - 1] == QLatin1Char(' '))
-        --n;
-    return stored.left(n);
-}
+QString shown(const QString& stored) { return xb::trimRight(stored); }
 
 // A column like the host's table field, or of the given shape when the host lacks it.
 xb::ColumnDef like(xb::DataSession& s, const char* alias, const char* field, char type, int width, int decimals = 0)

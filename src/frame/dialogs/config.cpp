@@ -67,11 +67,7 @@ frmConfig::frmConfig()
     savewindow = true;
     // No close box and no minimise button: the dialog ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    CursorDef config;
-    config.alias = kConfig;
-    config.table = kConfig;
-    config.database = QStringLiteral("MORVADEL.DBC");
-    addCursor(config);
+    addCursor(CursorDef::member(kConfig, kConfig));
     setInitialAlias(kConfig);
 
     auto* column = new QVBoxLayout(this);

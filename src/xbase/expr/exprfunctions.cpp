@@ -1,5 +1,6 @@
 // The built-in functions of the expression language and the registry of native ones.
 #include "xbase/dbf/codepage.h"
+#include "xbase/dbf/padding.h"
 #include "xbase/expr/expr_p.h"
 
 #include <QDateTime>
@@ -96,13 +97,7 @@ QString trimLeft(const QString& s)
     return s.mid(i);
 }
 
-QString trimRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == QLatin1Char(' '))
-        --n;
-    return s.left(n);
-}
+using ::xb::trimRight;
 
 // Letter by letter, as the runtime does: the length never changes ("ß" stays "ß", not "SS"),
 // so keys built with UPPER() keep their width.
