@@ -187,6 +187,10 @@ TEST_F(PrintDialog, ReadinessAndTheLayoutChoice)
         f->setLdataready(false);
         EXPECT_TRUE(f->nahled());
         EXPECT_EQ(f->prepared, 2);
+        // Two exports from the same dialog take the data prepared for the preview.
+        EXPECT_EQ(f->pripravitexport(), QStringLiteral("C_JMENA"));
+        EXPECT_EQ(f->pripravitexport(), QStringLiteral("C_JMENA"));
+        EXPECT_EQ(f->prepared, 2);
         EXPECT_EQ(f->previews, 2);
         EXPECT_EQ(f->previewPages, 1);
         EXPECT_TRUE(r.texts().isEmpty());
