@@ -10,6 +10,8 @@
 #include "xbase/os/os.h"
 #include "xbase/session/journal.h"
 #include "xbase/session/tablekeys.h"
+#include "xbase/session/tablelocks.h"
+#include "xbase/session/tabletransaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,17 +25,9 @@ namespace xb {
 
 namespace {
 
-// Lock bytes of the runtime's scheme for tables with a structural index.
-constexpr qint64 kHeaderByte = 0x7FFFFFFE;
-constexpr qint64 kFileStart = 0x40000000;
-constexpr qint64 kFileLength = 0x3FFFFFFF; // up to and including the header byte
 // Held while the table is open: shared opens read-lock it, an exclusive open write-locks it, so
 // an exclusive open and any other open exclude each other. It lies outside the file-lock range.
 constexpr qint64 kOpenByte = 0x7FFFFFFF;
-constexpr qint64 kCdxByte = 0x7FFFFFFE;
-constexpr qint64 kMemoByte = 0x40000000;
-
-qint64 recordByte(qint64 recno) { return kHeaderByte - recno; }
 
 // The structural index of a table is its .CDX; a database container's is its .DCX.
 QString indexFileOf(const QString& tablePath)
@@ -44,12 +38,11 @@ QString indexFileOf(const QString& tablePath)
 
 } // namespace
 
-struct Table::Impl
+struct Table::Impl : TransactionStore
 {
     QString path;
     QString name;
     OpenMode mode = OpenMode::Shared;
-    int retryMs = 5000;
     std::unique_ptr<DbfTable> dbf;
     std::unique_ptr<CdxIndex> cdx;
     std::shared_ptr<TableRules> rules;
@@ -59,168 +52,53 @@ struct Table::Impl
     bool temporary = false;
     std::unique_ptr<QTemporaryDir> tempDir;
     bool closed = false;
-
-    // Locks held by this open table: single bytes (records, header) and the file range.
-    std::set<qint64> heldBytes;
-    bool fileLocked = false;
-    int cdxLockDepth = 0;
-    int memoLockDepth = 0;
-
-    // Transaction state. `pending` holds the rows written since the transaction began, by
-    // record number; records past `storedCount` are appended ones.
-    // A level keeps what it changed, not a copy of every pending row: a run with one level per
-    // flat would otherwise copy the whole run's rows at each flat.
-    struct Level
-    {
-        // What `pending` held for a record before this level first wrote it (none: no row).
-        std::map<qint64, std::optional<Row>> undo;
-        qint64 nextAppend = 0;
-        std::map<int, qint64> autoInc;
-    };
-    std::vector<Level> levels; // one per begin
-    std::map<qint64, Row> pending;
-    qint64 nextAppend = 0;         // 0 until the first append of the transaction
-    std::map<int, qint64> autoInc; // field -> next value, while appends are pending
-    std::set<qint64> txnRecordLocks;
-    bool txnHeaderLock = false;
-    int failAfter = -1;
+    TableLocks locks{[this] { return dbf->fd(); }};
+    TableTransaction txn{*this};
 
     // Set when a failed write could not be put back: the files may not be what we believe, and
     // only opening the table again (which rolls back a journal left behind) makes them sure.
     QString damaged;
 
-    bool locking() const { return mode == OpenMode::Shared && !temporary; }
-    int fd() const { return dbf->fd(); }
     int userFields() const { return dbf->userFieldCount(); }
-
-    // -- locks ----------------------------------------------------------------------------------
-
-    bool tryByte(qint64 b)
-    {
-        if (!locking() || heldBytes.count(b)) {
-            heldBytes.insert(b);
-            return true;
-        }
-        if (!fileLocked && !os::tryLockRange(fd(), b, 1))
-            return false;
-        heldBytes.insert(b);
-        return true;
-    }
-
-    void releaseByte(qint64 b)
-    {
-        if (!heldBytes.erase(b))
-            return;
-        if (locking() && !fileLocked)
-            os::unlockRange(fd(), b, 1);
-    }
-
-    template <class Try>
-    bool retry(Try tryOnce)
-    {
-        if (tryOnce())
-            return true;
-        QElapsedTimer t;
-        t.start();
-        int pause = 2;
-        while (t.elapsed() < retryMs) {
-            os::sleepMs(int(std::min<qint64>(pause, std::max<qint64>(1, retryMs - t.elapsed()))));
-            if (tryOnce())
-                return true;
-            pause = std::min(pause * 2, 50);
-        }
-        return false;
-    }
-
-    void lockRecord(qint64 recno)
-    {
-        if (!retry([&] { return tryByte(recordByte(recno)); }))
-            throw Error(err::RecordInUseByAnother, QStringLiteral("Záznam používá jiný uživatel."));
-    }
-
-    void lockHeader()
-    {
-        if (!retry([&] { return tryByte(kHeaderByte); }))
-            throw Error(err::FileInUseByAnother, QStringLiteral("Soubor používá jiný uživatel."));
-    }
-
-    bool tryFile()
-    {
-        if (!locking()) {
-            fileLocked = true;
-            return true;
-        }
-        if (fileLocked)
-            return true;
-        if (!os::tryLockRange(fd(), kFileStart, kFileLength))
-            return false;
-        fileLocked = true;
-        return true;
-    }
-
-    void unlockFile()
-    {
-        if (!fileLocked)
-            return;
-        fileLocked = false;
-        if (!locking())
-            return;
-        // Only the gaps between the bytes still held, so those stay locked.
-        qint64 from = kFileStart;
-        const qint64 end = kFileStart + kFileLength;
-        for (qint64 b : heldBytes) {
-            if (b < from || b >= end)
-                continue;
-            if (b > from)
-                os::unlockRange(fd(), from, b - from);
-            from = b + 1;
-        }
-        if (from < end)
-            os::unlockRange(fd(), from, end - from);
-    }
-
-    // Index maintenance and memo allocation are serialised between users by one byte each.
-    struct SideLock
-    {
-        Impl& t;
-        int* depth;
-        int fd;
-        qint64 byte;
-        SideLock(Impl& table, int* d, int f, qint64 b) : t(table), depth(d), fd(f), byte(b)
-        {
-            if (fd < 0 || !t.locking()) {
-                fd = -1;
-                return;
-            }
-            if ((*depth)++ > 0)
-                return;
-            if (!t.retry([&] { return os::tryLockRange(fd, byte, 1); })) {
-                --*depth;
-                throw Error(err::FileInUseByAnother, QStringLiteral("Soubor používá jiný uživatel."));
-            }
-        }
-        ~SideLock()
-        {
-            if (fd < 0)
-                return;
-            if (--*depth == 0)
-                os::unlockRange(fd, byte, 1);
-        }
-    };
-
     int cdxFd() const { return cdx ? cdx->file().handle() : -1; }
+    int memoFd() const { return dbf->memo() ? dbf->memo()->fd() : -1; }
 
     // A reader that met a page another user was rewriting reads again holding the index byte.
     void setLockedRead()
     {
-        if (!locking())
+        if (!locks.locking())
             return;
         cdx->setLockedRead([this](const std::function<void()>& read) {
-            SideLock lock(*this, &cdxLockDepth, cdxFd(), kCdxByte);
+            TableLocks::SideLock lock(locks, TableLocks::Side::Index, cdxFd());
             read();
         });
     }
-    int memoFd() const { return dbf->memo() ? dbf->memo()->fd() : -1; }
+
+    // The two side locks of one save outside a transaction, in the order used everywhere:
+    // header or record first, then memo, then index.
+    struct SaveLocks
+    {
+        TableLocks::SideLock memo;
+        TableLocks::SideLock index;
+        explicit SaveLocks(Impl& t)
+            : memo(t.locks, TableLocks::Side::Memo, t.memoFd()), index(t.locks, TableLocks::Side::Index, t.cdxFd())
+        {
+        }
+    };
+
+    // -- TransactionStore -----------------------------------------------------------------------
+
+    QString tableName() const override { return name; }
+    DbfTable& records() override { return *dbf; }
+    TableKeys* tableKeys() override { return keys.get(); }
+    void writeStored(qint64 recno, const Row& row, KeyChanges& changes) override
+    {
+        writeStored(recno, row, false, &changes);
+    }
+    qint64 appendStored(const Row& row, KeyChanges& changes) override
+    {
+        return appendStored(row, false, true, &changes, true);
+    }
 
     // -- rows -----------------------------------------------------------------------------------
 
@@ -282,39 +160,30 @@ struct Table::Impl
     // A record past the count we know may have been appended by another user since.
     void reach(qint64 recno) const
     {
-        if (recno > qint64(dbf->recordCount()) && mode == OpenMode::Shared && !temporary)
+        if (recno > qint64(dbf->recordCount()) && locks.locking())
             dbf->refreshHeader();
     }
 
-    Row storedRow(qint64 recno) const
+    Row storedRow(qint64 recno) override
     {
         reach(recno);
         const QByteArray buf = dbf->readRecord(quint32(recno));
         return decode(buf.constData());
     }
 
-    qint64 storedCount()
+    qint64 storedCount() override
     {
-        if (mode == OpenMode::Shared && !temporary)
+        if (locks.locking())
             return dbf->refreshHeader();
         return dbf->recordCount();
     }
 
-    qint64 count()
-    {
-        qint64 n = storedCount();
-        if (!pending.empty())
-            n = std::max(n, pending.rbegin()->first);
-        return n;
-    }
+    qint64 count() { return std::max(storedCount(), txn.lastPending()); }
 
     Row read(qint64 recno)
     {
-        if (!pending.empty()) {
-            auto it = pending.find(recno);
-            if (it != pending.end())
-                return it->second;
-        }
+        if (const Row* p = txn.pendingRow(recno))
+            return *p;
         if (recno < 1 || recno > storedCount())
             throw Error(err::RecordOutOfRange,
                         QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(name));
@@ -348,12 +217,14 @@ struct Table::Impl
     void refreshIndex()
     {
         // Our own unsaved keys of a transaction must survive: they are the session's view.
-        if (cdx && pending.empty() && locking() && cdx->refresh() && keys)
+        if (cdx && !txn.hasPending() && locks.locking() && cdx->refresh() && keys)
             keys->remap();
     }
 
-    void reloadIndex()
+    void reloadIndex() override
     {
+        if (!cdx)
+            return;
         cdx->reload();
         if (keys)
             keys->remap();
@@ -428,7 +299,7 @@ struct Table::Impl
             journal.add(cdx->storage());
     }
 
-    void markDamaged(const QString& why)
+    void markDamaged(const QString& why) override
     {
         if (damaged.isEmpty())
             damaged = why.isEmpty() ? QStringLiteral("chyba zápisu") : why;
@@ -470,79 +341,10 @@ struct Table::Impl
         }
     }
 
-    // Sets a pending row, remembering for the innermost level what it replaces.
-    void setPending(qint64 recno, Row row)
-    {
-        if (!levels.empty()) {
-            auto& undo = levels.back().undo;
-            if (!undo.count(recno)) {
-                const auto it = pending.find(recno);
-                undo.emplace(recno, it == pending.end() ? std::nullopt : std::optional<Row>(it->second));
-            }
-        }
-        pending[recno] = std::move(row);
-    }
-
-    // Rebuilds the in-memory view of the index for the pending rows of a transaction.
-    void replayPendingKeys()
-    {
-        if (!cdx)
-            return;
-        reloadIndex();
-        if (!keys)
-            return;
-        const qint64 stored = dbf->recordCount();
-        for (const auto& [recno, row] : pending) {
-            std::optional<Row> old;
-            if (recno <= stored)
-                old = storedRow(recno);
-            keys->apply(keys->changes(old ? &*old : nullptr, &row, recno, false));
-        }
-    }
-
-    // The keys of a row written inside a transaction. A failure half-way leaves some tags
-    // changed: the in-memory index is made again from the pending rows, and when even that fails
-    // the table is damaged.
-    void applyPendingKeys(const KeyChanges& changes)
-    {
-        try {
-            keys->apply(changes);
-        } catch (...) {
-            try {
-                replayPendingKeys();
-            } catch (const Error& e) {
-                markDamaged(e.message());
-            }
-            throw;
-        }
-    }
-
-    void releaseTransactionLocks()
-    {
-        for (qint64 r : txnRecordLocks)
-            releaseByte(recordByte(r));
-        txnRecordLocks.clear();
-        if (txnHeaderLock)
-            releaseByte(kHeaderByte);
-        txnHeaderLock = false;
-    }
-
     void forgetTransaction()
     {
-        levels.clear();
-        pending.clear();
-        nextAppend = 0;
-        autoInc.clear();
-        releaseTransactionLocks();
-    }
-
-    // The memo and index locks of a transaction's end, held until its journal is gone.
-    std::unique_ptr<SideLock> txnMemoLock;
-    std::unique_ptr<SideLock> txnIndexLock;
-    void releaseSideLocks()
-    {
-        txnIndexLock.reset();
-        txnMemoLock.reset();
+        txn.forget();
+        locks.releaseKept();
     }
 
     Table* outer = nullptr;
@@ -577,7 +379,8 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
     d.path = QFileInfo(found).absoluteFilePath();
     d.name = QFileInfo(found).completeBaseName().toUpper();
     d.mode = mode;
-    d.retryMs = lockRetryMs;
+    d.locks.setRetry(lockRetryMs);
+    d.locks.setLocking(mode == OpenMode::Shared);
     const DbfTable::Mode dm = mode == OpenMode::NoUpdate    ? DbfTable::Mode::ReadOnly
                               : mode == OpenMode::Exclusive ? DbfTable::Mode::Exclusive
                                                             : DbfTable::Mode::Shared;
@@ -619,6 +422,7 @@ std::shared_ptr<Table> Table::createTemporary(const std::vector<FieldDef>& field
     DbfTable::create(file, fields, opt);
     auto t = open(file, OpenMode::Exclusive);
     t->d->temporary = true;
+    t->d->locks.setLocking(false);
     t->d->tempDir = std::move(dir);
     return t;
 }
@@ -630,8 +434,8 @@ OpenMode Table::mode() const { return d->mode; }
 bool Table::isReadOnly() const { return !d->readOnlyReason.isEmpty(); }
 QString Table::readOnlyReason() const { return d->readOnlyReason; }
 int Table::codePage() const { return d->dbf->codePage().number(); }
-void Table::setLockRetry(int ms) { d->retryMs = std::max(0, ms); }
-int Table::lockRetry() const { return d->retryMs; }
+void Table::setLockRetry(int ms) { d->locks.setRetry(std::max(0, ms)); }
+int Table::lockRetry() const { return d->locks.retryMs(); }
 void Table::setRules(std::shared_ptr<TableRules> rules) { d->rules = std::move(rules); }
 TableRules* Table::rules() const { return d->rules.get(); }
 
@@ -696,11 +500,8 @@ Row Table::read(qint64 recno) { return d->read(recno); }
 
 Value Table::readField(qint64 recno, int field)
 {
-    if (!d->pending.empty()) {
-        auto it = d->pending.find(recno);
-        if (it != d->pending.end())
-            return it->second.values.at(size_t(field));
-    }
+    if (const Row* p = d->txn.pendingRow(recno))
+        return p->values.at(size_t(field));
     d->reach(recno);
     const QByteArray buf = d->dbf->readRecord(quint32(recno));
     return d->dbf->value(buf.constData(), field);
@@ -708,7 +509,7 @@ Value Table::readField(qint64 recno, int field)
 
 bool Table::readRaw(qint64 recno, QByteArray& buffer)
 {
-    if (!d->pending.empty() && d->pending.count(recno))
+    if (d->txn.pendingRow(recno))
         return false;
     d->reach(recno);
     buffer.resize(d->dbf->recordLength());
@@ -718,11 +519,8 @@ bool Table::readRaw(qint64 recno, QByteArray& buffer)
 
 bool Table::isDeleted(qint64 recno)
 {
-    if (!d->pending.empty()) {
-        auto it = d->pending.find(recno);
-        if (it != d->pending.end())
-            return it->second.deleted;
-    }
+    if (const Row* p = d->txn.pendingRow(recno))
+        return p->deleted;
     d->reach(recno);
     const QByteArray buf = d->dbf->readRecord(quint32(recno));
     return DbfTable::isDeleted(buf.constData());
@@ -747,53 +545,24 @@ qint64 Table::append(const Row& row)
     d->requireWritable();
     d->checkShape(row);
     if (inTransaction()) {
-        if (!d->txnHeaderLock) {
-            d->lockHeader();
-            d->txnHeaderLock = true;
-        }
-        if (d->nextAppend == 0)
-            d->nextAppend = d->storedCount() + 1;
-        Row r = d->normalize(row, d->dbf->blankRecord());
-        // Autoincrement values as the end will take them, one after another.
-        const auto autoIncBefore = d->autoInc;
-        for (int i = 0; i < d->userFields(); ++i) {
-            const FieldDef& f = d->dbf->field(i);
-            if (!f.autoIncrement())
-                continue;
-            auto it = d->autoInc.find(i);
-            if (it == d->autoInc.end())
-                it = d->autoInc.emplace(i, qint64(f.autoIncNext)).first;
-            r.values[size_t(i)] = Value::integer(qint32(it->second));
-            it->second += f.autoIncStep;
-        }
-        const qint64 recno = d->nextAppend;
-        try {
-            d->checkRules(r, nullptr);
-            if (d->keys)
-                d->applyPendingKeys(d->keys->changes(nullptr, &r, recno));
-        } catch (...) {
-            d->autoInc = autoIncBefore;
-            throw;
-        }
-        d->setPending(recno, std::move(r));
-        ++d->nextAppend;
-        return recno;
+        d->locks.keepHeader();
+        return d->txn.append(d->normalize(row, d->dbf->blankRecord()),
+                             [this](const Row& r) { d->checkRules(r, nullptr); });
     }
     // Locks in one order everywhere: header or record, then memo, then index; the memo and
     // index bytes are held only for the moment of the write.
-    const bool hadHeader = d->heldBytes.count(kHeaderByte) > 0;
-    d->lockHeader();
+    const bool hadHeader = d->locks.holdsHeader();
+    d->locks.lockHeader();
     try {
-        Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
-        Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
+        Impl::SaveLocks side(*d);
         d->refreshIndex();
         const qint64 recno = d->commitOne([&] { return d->appendStored(row, true, true); });
         if (!hadHeader)
-            d->releaseByte(kHeaderByte);
+            d->locks.releaseHeader();
         return recno;
     } catch (...) {
         if (!hadHeader)
-            d->releaseByte(kHeaderByte);
+            d->locks.releaseHeader();
         throw;
     }
 }
@@ -804,18 +573,14 @@ void Table::write(qint64 recno, const Row& row)
     d->checkShape(row);
     if (inTransaction()) {
         Row old;
-        auto it = d->pending.find(recno);
-        if (it != d->pending.end()) {
-            old = it->second;
+        if (const Row* p = d->txn.pendingRow(recno)) {
+            old = *p;
         } else {
             if (recno < 1 || recno > d->storedCount())
                 throw Error(err::RecordOutOfRange,
                             QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
             // The transaction keeps the record locked until it ends, whoever locked it first.
-            if (!d->txnRecordLocks.count(recno)) {
-                d->lockRecord(recno);
-                d->txnRecordLocks.insert(recno);
-            }
+            d->locks.keepRecord(recno);
             old = d->storedRow(recno);
         }
         QByteArray base = d->dbf->blankRecord();
@@ -823,17 +588,14 @@ void Table::write(qint64 recno, const Row& row)
             base = d->dbf->readRecord(quint32(recno));
         Row norm = d->normalize(row, base);
         d->checkRules(norm, &old);
-        if (d->keys)
-            d->applyPendingKeys(d->keys->changes(&old, &norm, recno));
-        d->setPending(recno, std::move(norm));
+        d->txn.write(recno, std::move(norm), old);
         return;
     }
-    const bool had = d->heldBytes.count(recordByte(recno)) > 0 || d->fileLocked;
+    const bool had = d->locks.holdsRecord(recno);
     if (!had)
-        d->lockRecord(recno);
+        d->locks.lockRecord(recno);
     try {
-        Impl::SideLock memo(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
-        Impl::SideLock index(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
+        Impl::SaveLocks side(*d);
         d->refreshIndex();
         d->commitOne([&] {
             d->writeStored(recno, row, true);
@@ -841,11 +603,11 @@ void Table::write(qint64 recno, const Row& row)
         });
     } catch (...) {
         if (!had)
-            d->releaseByte(recordByte(recno));
+            d->locks.releaseRecord(recno);
         throw;
     }
     if (!had)
-        d->releaseByte(recordByte(recno));
+        d->locks.releaseRecord(recno);
 }
 
 void Table::writeFields(qint64 recno, const std::vector<std::pair<int, Value>>& values, std::optional<bool> deleted)
@@ -853,12 +615,12 @@ void Table::writeFields(qint64 recno, const std::vector<std::pair<int, Value>>& 
     d->requireWritable();
     // The row is read once the record is locked, so the fields not given keep what other users
     // wrote until then (a row read before the lock would write their edits back as they were).
-    const bool had = holdsRecordLock(recno) || d->txnRecordLocks.count(recno) || d->pending.count(recno);
+    const bool had = holdsRecordLock(recno) || d->locks.keepsRecord(recno) || d->txn.pendingRow(recno);
     if (!had) {
         if (recno < 1 || recno > recordCount())
             throw Error(err::RecordOutOfRange,
                         QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
-        d->lockRecord(recno);
+        d->locks.lockRecord(recno);
     }
     const bool release = !had && !inTransaction();
     try {
@@ -872,11 +634,11 @@ void Table::writeFields(qint64 recno, const std::vector<std::pair<int, Value>>& 
             write(recno, changed);
     } catch (...) {
         if (release)
-            d->releaseByte(recordByte(recno));
+            d->locks.releaseRecord(recno);
         throw;
     }
     if (release)
-        d->releaseByte(recordByte(recno));
+        d->locks.releaseRecord(recno);
 }
 
 void Table::setDeleted(qint64 recno, bool deleted) { writeFields(recno, {}, deleted); }
@@ -886,58 +648,20 @@ void Table::lockRecord(qint64 recno)
     if (recno < 1)
         throw Error(err::RecordOutOfRange,
                     QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(d->name));
-    d->lockRecord(recno);
+    d->locks.lockRecord(recno);
 }
 
-bool Table::tryLockRecord(qint64 recno) { return d->tryByte(recordByte(recno)); }
-
-void Table::unlockRecord(qint64 recno)
-{
-    if (d->txnRecordLocks.count(recno))
-        return; // the transaction keeps it until it ends
-    d->releaseByte(recordByte(recno));
-}
-
-bool Table::holdsRecordLock(qint64 recno) const { return d->fileLocked || d->heldBytes.count(recordByte(recno)) > 0; }
-
-void Table::lockFile()
-{
-    if (!d->retry([&] { return d->tryFile(); }))
-        throw Error(err::FileInUseByAnother, QStringLiteral("Soubor používá jiný uživatel."));
-}
-
-bool Table::tryLockFile() { return d->tryFile(); }
-void Table::unlockFile() { d->unlockFile(); }
-bool Table::holdsFileLock() const { return d->fileLocked; }
-void Table::lockHeader() { d->lockHeader(); }
-
-void Table::unlockHeader()
-{
-    if (!d->txnHeaderLock)
-        d->releaseByte(kHeaderByte);
-}
-
-void Table::unlockAll()
-{
-    d->unlockFile();
-    std::vector<qint64> bytes(d->heldBytes.begin(), d->heldBytes.end());
-    for (qint64 b : bytes) {
-        if (b == kHeaderByte && d->txnHeaderLock)
-            continue;
-        if (b != kHeaderByte && d->txnRecordLocks.count(kHeaderByte - b))
-            continue;
-        d->releaseByte(b);
-    }
-}
-
-std::set<qint64> Table::lockedRecords() const
-{
-    std::set<qint64> r;
-    for (qint64 b : d->heldBytes)
-        if (b != kHeaderByte)
-            r.insert(kHeaderByte - b);
-    return r;
-}
+bool Table::tryLockRecord(qint64 recno) { return d->locks.tryRecord(recno); }
+void Table::unlockRecord(qint64 recno) { d->locks.unlockRecord(recno); }
+bool Table::holdsRecordLock(qint64 recno) const { return d->locks.holdsRecord(recno); }
+void Table::lockFile() { d->locks.lockFile(); }
+bool Table::tryLockFile() { return d->locks.tryFile(); }
+void Table::unlockFile() { d->locks.unlockFile(); }
+bool Table::holdsFileLock() const { return d->locks.holdsFile(); }
+void Table::lockHeader() { d->locks.lockHeader(); }
+void Table::unlockHeader() { d->locks.unlockHeader(); }
+void Table::unlockAll() { d->locks.unlockAll(); }
+std::set<qint64> Table::lockedRecords() const { return d->locks.lockedRecords(); }
 
 void Table::addTag(const TagDefinition& def)
 {
@@ -1020,81 +744,32 @@ void Table::pack()
 
 // -- transactions ---------------------------------------------------------------------------------
 
-void Table::transactionBegin() { d->levels.push_back({{}, d->nextAppend, d->autoInc}); }
-
-void Table::transactionEndLevel()
-{
-    if (d->levels.empty())
-        return;
-    Impl::Level done = std::move(d->levels.back());
-    d->levels.pop_back();
-    // The outer level now owns these changes; where it changed a row itself, its older state stays.
-    if (!d->levels.empty()) {
-        auto& outer = d->levels.back().undo;
-        for (auto& [recno, before] : done.undo)
-            outer.emplace(recno, std::move(before));
-    }
-}
+void Table::transactionBegin() { d->txn.begin(); }
+void Table::transactionEndLevel() { d->txn.endLevel(); }
 
 void Table::transactionRollbackLevel()
 {
-    if (d->levels.empty())
-        return;
-    Impl::Level snap = std::move(d->levels.back());
-    d->levels.pop_back();
-    for (auto& [recno, before] : snap.undo) {
-        if (before)
-            d->pending[recno] = std::move(*before);
-        else
-            d->pending.erase(recno);
+    if (d->txn.rollbackLevel()) {
+        d->locks.releaseKept();
+        d->reloadIndex();
     }
-    d->nextAppend = snap.nextAppend;
-    d->autoInc = std::move(snap.autoInc);
-    if (d->levels.empty()) {
-        d->forgetTransaction();
-        if (d->cdx)
-            d->reloadIndex();
-        return;
-    }
-    d->replayPendingKeys();
 }
 
-bool Table::inTransaction() const { return !d->levels.empty(); }
-int Table::transactionLevel() const { return int(d->levels.size()); }
-bool Table::hasPendingWrites() const { return !d->pending.empty(); }
-int Table::pendingWriteCount() const { return int(d->pending.size()); }
-void Table::setApplyFailureAfter(int writes) { d->failAfter = writes; }
+bool Table::inTransaction() const { return d->txn.active(); }
+int Table::transactionLevel() const { return d->txn.level(); }
+bool Table::hasPendingWrites() const { return d->txn.hasPending(); }
+int Table::pendingWriteCount() const { return d->txn.pendingCount(); }
+void Table::setApplyFailureAfter(int writes) { d->txn.setFailAfter(writes); }
 
 void Table::transactionApply(Journal& journal)
 {
-    if (d->pending.empty())
+    if (!d->txn.hasPending())
         return;
-    d->txnMemoLock = std::make_unique<Impl::SideLock>(*d, &d->memoLockDepth, d->memoFd(), kMemoByte);
-    d->txnIndexLock = std::make_unique<Impl::SideLock>(*d, &d->cdxLockDepth, d->cdxFd(), kCdxByte);
+    d->locks.holdSidesForCommit(d->memoFd(), d->cdxFd());
     const qint64 stored = d->storedCount();
-    if (d->cdx)
-        d->reloadIndex(); // our in-memory keys go; they are made again on the pages as stored
+    d->reloadIndex(); // our in-memory keys go; they are made again on the pages as stored
     d->addFiles(journal);
-    int writes = 0;
-    KeyChanges keyChanges;
-    for (const auto& [recno, row] : d->pending) {
-        if (d->failAfter >= 0 && writes >= d->failAfter)
-            throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(d->name));
-        if (recno <= stored) {
-            d->writeStored(recno, row, false, &keyChanges);
-        } else {
-            const qint64 got = d->appendStored(row, false, true, &keyChanges, true);
-            if (got != recno)
-                throw Error(err::TableCorrupt,
-                            QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(d->name));
-        }
-        ++writes;
-    }
-    // Every old key first: a key one row gives up may be taken by another row of the batch.
-    if (d->keys) {
-        d->keys->applyRemovals(keyChanges);
-        d->keys->applyInsertions(keyChanges, true);
-    }
+    d->txn.writePending(stored);
     if (d->cdx)
         d->cdx->flush();
 }
@@ -1102,13 +777,13 @@ void Table::transactionApply(Journal& journal)
 void Table::transactionUndoApplied()
 {
     d->afterDiscard();
-    d->releaseSideLocks();
+    d->locks.releaseCommitSides();
 }
 
 void Table::transactionFinish()
 {
-    d->releaseSideLocks();
-    const bool hadPending = !d->pending.empty();
+    d->locks.releaseCommitSides();
+    const bool hadPending = d->txn.hasPending();
     d->forgetTransaction();
     if (d->cdx && hadPending)
         d->afterDiscard(); // the index as committed (pages of the commit were cached meanwhile)
@@ -1123,7 +798,7 @@ void Table::refresh()
     if (d->closed)
         return;
     d->dbf->refreshHeader();
-    if (d->cdx && d->pending.empty())
+    if (d->cdx && !d->txn.hasPending())
         d->reloadIndex();
 }
 
@@ -1132,7 +807,7 @@ void Table::close()
     if (d->closed)
         return;
     d->closed = true;
-    d->releaseSideLocks();
+    d->locks.releaseCommitSides();
     d->forgetTransaction();
     d->keys.reset();
     d->cdx.reset();

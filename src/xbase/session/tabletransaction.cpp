@@ -1,0 +1,171 @@
+#include "xbase/session/tabletransaction.h"
+
+#include "xbase/dbf/dbftable.h"
+#include "xbase/error.h"
+
+namespace xb {
+
+TableTransaction::TableTransaction(TransactionStore& store) : m_store(store) {}
+
+void TableTransaction::begin() { m_levels.push_back({{}, m_nextAppend, m_autoInc}); }
+
+void TableTransaction::endLevel()
+{
+    if (m_levels.empty())
+        return;
+    Level done = std::move(m_levels.back());
+    m_levels.pop_back();
+    // The outer level now owns these changes; where it changed a row itself, its older state stays.
+    if (!m_levels.empty()) {
+        auto& outer = m_levels.back().undo;
+        for (auto& [recno, before] : done.undo)
+            outer.emplace(recno, std::move(before));
+    }
+}
+
+bool TableTransaction::rollbackLevel()
+{
+    if (m_levels.empty())
+        return false;
+    Level snap = std::move(m_levels.back());
+    m_levels.pop_back();
+    for (auto& [recno, before] : snap.undo) {
+        if (before)
+            m_pending[recno] = std::move(*before);
+        else
+            m_pending.erase(recno);
+    }
+    m_nextAppend = snap.nextAppend;
+    m_autoInc = std::move(snap.autoInc);
+    if (m_levels.empty()) {
+        forget();
+        return true;
+    }
+    replayKeys();
+    return false;
+}
+
+const Row* TableTransaction::pendingRow(qint64 recno) const
+{
+    if (m_pending.empty())
+        return nullptr;
+    const auto it = m_pending.find(recno);
+    return it == m_pending.end() ? nullptr : &it->second;
+}
+
+qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& check)
+{
+    if (m_nextAppend == 0)
+        m_nextAppend = m_store.storedCount() + 1;
+    DbfTable& dbf = m_store.records();
+    // Autoincrement values as the end will take them, one after another.
+    const auto autoIncBefore = m_autoInc;
+    for (int i = 0; i < dbf.userFieldCount(); ++i) {
+        const FieldDef& f = dbf.field(i);
+        if (!f.autoIncrement())
+            continue;
+        auto it = m_autoInc.find(i);
+        if (it == m_autoInc.end())
+            it = m_autoInc.emplace(i, qint64(f.autoIncNext)).first;
+        row.values[size_t(i)] = Value::integer(qint32(it->second));
+        it->second += f.autoIncStep;
+    }
+    const qint64 recno = m_nextAppend;
+    try {
+        check(row);
+        if (TableKeys* keys = m_store.tableKeys())
+            applyKeys(keys->changes(nullptr, &row, recno));
+    } catch (...) {
+        m_autoInc = autoIncBefore;
+        throw;
+    }
+    setPending(recno, std::move(row));
+    ++m_nextAppend;
+    return recno;
+}
+
+void TableTransaction::write(qint64 recno, Row row, const Row& old)
+{
+    if (TableKeys* keys = m_store.tableKeys())
+        applyKeys(keys->changes(&old, &row, recno));
+    setPending(recno, std::move(row));
+}
+
+void TableTransaction::writePending(qint64 stored)
+{
+    int writes = 0;
+    KeyChanges keyChanges;
+    for (const auto& [recno, row] : m_pending) {
+        if (m_failAfter >= 0 && writes >= m_failAfter)
+            throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(m_store.tableName()));
+        if (recno <= stored) {
+            m_store.writeStored(recno, row, keyChanges);
+        } else {
+            const qint64 got = m_store.appendStored(row, keyChanges);
+            if (got != recno)
+                throw Error(err::TableCorrupt,
+                            QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
+        }
+        ++writes;
+    }
+    if (TableKeys* keys = m_store.tableKeys()) {
+        keys->applyRemovals(keyChanges);
+        keys->applyInsertions(keyChanges, true);
+    }
+}
+
+void TableTransaction::forget()
+{
+    m_levels.clear();
+    m_pending.clear();
+    m_nextAppend = 0;
+    m_autoInc.clear();
+}
+
+// Sets a pending row, remembering for the innermost level what it replaces.
+void TableTransaction::setPending(qint64 recno, Row row)
+{
+    if (!m_levels.empty()) {
+        auto& undo = m_levels.back().undo;
+        if (!undo.count(recno)) {
+            const auto it = m_pending.find(recno);
+            undo.emplace(recno, it == m_pending.end() ? std::nullopt : std::optional<Row>(it->second));
+        }
+    }
+    m_pending[recno] = std::move(row);
+}
+
+// Rebuilds the in-memory view of the index for the pending rows.
+void TableTransaction::replayKeys()
+{
+    m_store.reloadIndex();
+    TableKeys* keys = m_store.tableKeys();
+    if (!keys)
+        return;
+    const qint64 stored = m_store.records().recordCount();
+    for (const auto& [recno, row] : m_pending) {
+        std::optional<Row> old;
+        if (recno <= stored)
+            old = m_store.storedRow(recno);
+        keys->apply(keys->changes(old ? &*old : nullptr, &row, recno, false));
+    }
+}
+
+// The keys of a row written inside the transaction. A failure half-way leaves some tags changed:
+// the in-memory index is made again from the pending rows, and when even that fails the table
+// is damaged.
+void TableTransaction::applyKeys(const KeyChanges& changes)
+{
+    try {
+        m_store.tableKeys()->apply(changes);
+    } catch (...) {
+        try {
+            replayKeys();
+        } catch (const Error& e) {
+            m_store.markDamaged(e.message());
+        }
+        throw;
+    }
+}
+
+} // namespace xb
