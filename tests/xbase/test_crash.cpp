@@ -6,6 +6,7 @@
 #include "test_session_util.h"
 
 #include "xbase/dbf/decimal.h"
+#include "xbase/os/os.h"
 #include "xbase/session/journal.h"
 
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
 #include <random>
 
@@ -97,6 +99,14 @@ protected:
         if (p.exitCode() != 0 || !out.contains("OK"))
             return QStringLiteral("xbtool check %1: %2").arg(file, QString::fromUtf8(out));
         return {};
+    }
+
+    // The files of packs and reindexes in the folder: finished files and markers.
+    QStringList leftovers() const
+    {
+        return QDir(dir.path())
+            .entryList({QStringLiteral("~pack_*"), QStringLiteral("~cdx_*"), QStringLiteral("~mvs*")},
+                       QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir dir;
@@ -264,6 +274,13 @@ TEST_F(CrashTest, APackOrReindexKilledAtAnyStepLeavesTheOldTableOrTheNew)
             EXPECT_EQ(pythonView(dir.filePath(QStringLiteral("a.dbf"))), now) << mode << " step " << step;
             const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
             EXPECT_EQ(left.filter(QStringLiteral("~mvs")), QStringList()) << mode << " step " << step;
+            // The next exclusive open (the next pack or reindex) removes the files the killed run
+            // was writing, and nothing of the table.
+            Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Exclusive).reset();
+            EXPECT_EQ(leftovers(), QStringList()) << mode << " step " << step;
+            EXPECT_EQ(engineView(*Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Shared)), now)
+                << mode << " step " << step;
+            EXPECT_EQ(pythonView(dir.filePath(QStringLiteral("a.dbf"))), now) << mode << " step " << step;
             if (HasFailure())
                 return;
         }
@@ -295,4 +312,97 @@ TEST_F(CrashTest, ATableHeldByAnotherProcessIsNotPacked)
     EXPECT_TRUE(p.readAllStandardOutput().startsWith("ERR")) << "a held table was packed";
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(holder->recordCount(), 1);
+}
+
+// What the next exclusive open removes: the finished files and unfinished markers of that table
+// that no swap under way needs, and nothing of other tables or of unknown owners.
+TEST_F(CrashTest, TheNextExclusiveOpenRemovesOnlyTheTablesOwnLeftovers)
+{
+    auto marker = [](const char* from, const char* to) {
+        return QByteArray("MVSWAP1\nF ") + from + " / " + to + "\nE 1\n";
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        bool removed;
+    } cases[] = {
+        {"~pack_a_Ab12Cd.tmp", "new rows", true},
+        {"~cdx_A_x9Y8z7.tmp", "new keys", true}, // the name in another letter case
+        {"~pack_b_Ab12Cd.tmp", "b's rows", false},
+        {"~pack_a_b_Ab12Cd.tmp", "rows of a_b", false},
+        {"~pack_Ab12Cd.tmp", "nobody knows whose", false},
+        {"~pack_a_Zx5Cv6.tmp", "listed by a marker never put in place", true},
+        {"~mvs0000beef.swp.tmp", marker("~pack_a_Zx5Cv6.tmp", "a.dbf"), true},
+        {"~pack_b_Zx5Cv6.tmp", "listed by b's marker never put in place", false},
+        {"~mvs0000cafe.swp.tmp", marker("~pack_b_Zx5Cv6.tmp", "b.dbf"), false},
+        {"~pack_a_Qw3Er4.tmp", "listed by a marker in place", false},
+        {"~mvs0000f00d.swp", marker("~pack_a_Qw3Er4.tmp", "a.dbf"), false},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+    }
+    // The marker in place is its writer's while the writer holds its lock.
+    QFile held(dir.filePath(QStringLiteral("~mvs0000f00d.swp")));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(os::tryLockRange(held.handle(), 0, 1, true));
+    const QStringList planted = leftovers();
+
+    // A shared open cannot tell a crashed writer from a running one.
+    Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Shared).reset();
+    EXPECT_EQ(leftovers(), planted);
+    Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Exclusive).reset();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed) << c.name;
+}
+
+// A pack that is still at work (stopped before its swap) keeps its files while other tables of
+// the folder are opened exclusively, and finishes when it goes on.
+TEST_F(CrashTest, APackAtWorkKeepsItsFilesWhileOthersOpenTheFolder)
+{
+    {
+        auto a = Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Exclusive);
+        for (qint64 id = 1; id <= 5; ++id) {
+            Row r = a->newRow();
+            r.values[0] = Value(Decimal(id));
+            r.values[3] = Value(crashrows::name(id, 0));
+            r.values[4] = Value(crashrows::note(id, 0));
+            a->append(r);
+        }
+        a->setDeleted(3, true);
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MORVADEL_STOP_AT_STEP"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CRASHHELPER), {dir.path(), QStringLiteral("pack"), QStringLiteral("0")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray s = stat.readAll();
+        return s.mid(s.lastIndexOf(')') + 2, 1) == "T";
+    };
+    for (int i = 0; i < 500 && !stopped(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(stopped()) << "the pack never reached its first step";
+    const QStringList atWork = leftovers();
+    ASSERT_FALSE(atWork.filter(QStringLiteral("~pack_a_")).isEmpty()) << atWork.join(u' ').toStdString();
+
+    Table::open(dir.filePath(QStringLiteral("b.dbf")), OpenMode::Exclusive).reset();
+    EXPECT_EQ(leftovers(), atWork);
+    EXPECT_EQ(errorOf([&] { Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Exclusive); }),
+              err::FileAccessDenied);
+    EXPECT_EQ(leftovers(), atWork);
+
+    ::kill(pid_t(p.processId()), SIGCONT);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.readAllStandardOutput().contains("DONE"));
+    EXPECT_EQ(leftovers(), QStringList());
+    auto a = Table::open(dir.filePath(QStringLiteral("a.dbf")), OpenMode::Shared);
+    EXPECT_EQ(a->recordCount(), 5);
+    EXPECT_EQ(tagsMismatch(*a), QString());
 }

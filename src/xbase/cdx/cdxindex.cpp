@@ -497,9 +497,9 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
     m_tags = std::move(tags);
 }
 
-QString CdxIndex::writeImage(const QString& folder, const QByteArray& image) const
+QString CdxIndex::writeImage(const QByteArray& image) const
 {
-    QTemporaryFile tmp(folder + QStringLiteral("/~cdx_XXXXXX.tmp"));
+    QTemporaryFile tmp(FileSwap::finishedTemplate(QStringLiteral("cdx"), m_path));
     if (!tmp.open() || tmp.write(image) != image.size() || !tmp.flush())
         throw Error(err::WriteFailed,
                     QStringLiteral("Index %1 nelze zapsat: %2").arg(QFileInfo(m_path).fileName(), tmp.errorString()));
@@ -512,7 +512,7 @@ void CdxIndex::replaceWith(const QByteArray& image)
     // A crash while the file is overwritten would lose the tag definitions: the new image takes
     // the old one's place whole.
     const QString folder = QFileInfo(m_path).absolutePath();
-    const QString finished = writeImage(folder, image);
+    const QString finished = writeImage(image);
     FileSwap swap(folder);
     swap.add(finished, m_path);
     swap.commit();
@@ -524,9 +524,9 @@ void CdxIndex::replaceWith(const QByteArray& image)
 }
 
 QString CdxIndex::writeRewritten(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> lists,
-                                 const std::vector<KeyType>& keyTypes, const QString& folder, int codePage)
+                                 const std::vector<KeyType>& keyTypes, const QString& target, int codePage)
 {
-    QTemporaryFile tmp(folder + QStringLiteral("/~cdx_XXXXXX.tmp"));
+    QTemporaryFile tmp(FileSwap::finishedTemplate(QStringLiteral("cdx"), target));
     if (!tmp.open())
         throw Error(err::WriteFailed, QStringLiteral("Nelze vytvořit dočasný soubor indexu."));
     tmp.setAutoRemove(false);

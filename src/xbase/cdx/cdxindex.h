@@ -246,10 +246,10 @@ public:
     // written beside the old one and takes its place whole (xb::FileSwap).
     void rewrite(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> entries,
                  const std::vector<KeyType>& keyTypes);
-    // The same index written as a new file in `folder` (complete, not yet flushed), for a caller
-    // that swaps it with other files (pack). Returns its path.
+    // The same index written as a new file beside `target`, the index it is to replace (complete,
+    // not yet flushed), for a caller that swaps it with other files (pack). Returns its path.
     static QString writeRewritten(const std::vector<CdxTagDef>& defs, std::vector<CdxKeyList> entries,
-                                  const std::vector<KeyType>& keyTypes, const QString& folder, int codePage);
+                                  const std::vector<KeyType>& keyTypes, const QString& target, int codePage);
 
     // Writes every changed page and header. Pages of a flush that fails are written back.
     void flush();
@@ -293,7 +293,7 @@ private:
 
     void requireWritable() const;
     void readDirectory();
-    QString writeImage(const QString& folder, const QByteArray& image) const;
+    QString writeImage(const QByteArray& image) const;
     void replaceWith(const QByteArray& image);
     std::unique_ptr<CdxTag> readTagHeader(const QString& name, quint32 offset);
     QByteArray readBytes(quint32 offset, int length);

@@ -1150,12 +1150,11 @@ DbfTable::Packed DbfTable::writePacked()
 {
     requireExclusive("pakovat");
     refreshHeader();
-    const QString dir = QFileInfo(m_path).absolutePath();
     Packed out;
     std::vector<quint32>& map = out.map;
     map.assign(size_t(m_recordCount) + 1, 0);
 
-    QTemporaryFile tmp(dir + QStringLiteral("/~pack_XXXXXX.tmp"));
+    QTemporaryFile tmp(FileSwap::finishedTemplate(QStringLiteral("pack"), m_path));
     if (!tmp.open())
         throw Error(err::WriteFailed,
                     QStringLiteral("Pro pakování tabulky %1 nelze vytvořit dočasný soubor.").arg(fileLabel()));
@@ -1164,7 +1163,7 @@ DbfTable::Packed DbfTable::writePacked()
     std::unique_ptr<QTemporaryFile> memoTmp;
     const bool packMemo = m_memo && m_memo->format() == MemoFile::Format::Fpt;
     if (packMemo) {
-        memoTmp = std::make_unique<QTemporaryFile>(dir + QStringLiteral("/~pack_XXXXXX.tmp"));
+        memoTmp = std::make_unique<QTemporaryFile>(FileSwap::finishedTemplate(QStringLiteral("pack"), m_memo->path()));
         if (!memoTmp->open())
             throw Error(err::WriteFailed,
                         QStringLiteral("Pro pakování tabulky %1 nelze vytvořit dočasný soubor.").arg(fileLabel()));

@@ -16,6 +16,12 @@
 // is still at work), renames every finished file that is still there over its target, flushes the
 // folder and removes the marker. A finished file that is gone was renamed already, so finishing
 // twice is harmless.
+//
+// Leftovers: a run killed before its marker was in place leaves finished files (and perhaps an
+// unfinished "~mvs*.swp.tmp") that no marker lists. Finished files are named after the table they
+// are for ("~pack_DATA_Ab12Cd.tmp", "~cdx_DATA_Ef34Gh.tmp") and written only while their writer
+// holds that table exclusively; so whoever holds the table exclusively next knows their writer is
+// gone and removes them, sparing any file that a marker in place lists.
 #include "xbase/os/fileswap.h"
 
 #include "xbase/error.h"
@@ -25,6 +31,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <set>
 
 #include <csignal>
 
@@ -96,6 +105,16 @@ bool recoverOne(const QDir& dir, const QString& name)
     QFile::remove(path);
     return !files.empty();
 }
+
+// The table a finished file belongs to (its base name), or "" for any other file.
+QString finishedFor(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^~(?:pack|cdx)_(.+)_[A-Za-z0-9]{6}\\.tmp$"));
+    const QRegularExpressionMatch m = re.match(name);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -185,12 +204,68 @@ int FileSwap::recover(const QString& folder)
 
 QString FileSwap::filePattern() { return QStringLiteral("~mvs*"); }
 
+QString FileSwap::finishedTemplate(const QString& kind, const QString& target)
+{
+    const QFileInfo t(target);
+    return t.absoluteDir().filePath(QStringLiteral("~%1_%2_XXXXXX.tmp").arg(kind, t.completeBaseName()));
+}
+
+int FileSwap::removeLeftovers(const QString& dbfPath)
+{
+    const QFileInfo table(dbfPath);
+    const QString base = table.completeBaseName();
+    const QDir dir = table.absoluteDir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // What a swap under way will still rename.
+    std::set<QString> listed;
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String("~mvs")) || !name.endsWith(QLatin1String(".swp")))
+            continue;
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            for (const auto& [from, to] : parse(f.readAll()))
+                listed.insert(from);
+    }
+    int removed = 0;
+    for (const QString& name : names) {
+        if (listed.count(name))
+            continue;
+        if (const QString owner = finishedFor(name); !owner.isEmpty()) {
+            if (sameName(owner, base) && QFile::remove(dir.filePath(name)))
+                ++removed;
+            continue;
+        }
+        // A marker its writer never put in place, when every file it names is this table's.
+        if (!name.startsWith(QLatin1String("~mvs")) || !name.endsWith(QLatin1String(".swp.tmp")))
+            continue;
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadWrite) || !os::tryLockRange(f.handle(), 0, 1, true))
+            continue;
+        const auto files = parse(f.readAll());
+        bool ours = !files.empty();
+        for (const auto& [from, to] : files)
+            ours = ours && sameName(finishedFor(from), base) && sameName(QFileInfo(to).completeBaseName(), base);
+        f.close();
+        if (ours && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    if (removed > 0)
+        os::syncFolder(dir.path());
+    return removed;
+}
+
 void FileSwap::step()
 {
     static const int killAt = qEnvironmentVariableIntValue("MORVADEL_KILL_AT_STEP");
+    static const int stopAt = qEnvironmentVariableIntValue("MORVADEL_STOP_AT_STEP");
     static int steps = 0;
-    if (killAt > 0 && ++steps == killAt)
+    if (killAt <= 0 && stopAt <= 0)
+        return;
+    ++steps;
+    if (steps == killAt)
         std::raise(SIGKILL);
+    if (steps == stopAt)
+        std::raise(SIGSTOP);
 }
 
 } // namespace xb

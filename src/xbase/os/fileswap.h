@@ -32,8 +32,19 @@ public:
     // The name pattern of marker files (in a data folder).
     static QString filePattern();
 
+    // Where a finished file that is to take the place of `target` is written (a QTemporaryFile
+    // template): "~" + kind ("pack" or "cdx") + "_" + the target's base name + "_XXXXXX.tmp" beside
+    // it. The name tells whose table the file belongs to, so that a crashed run's file is found.
+    static QString finishedTemplate(const QString& kind, const QString& target);
+    // Removes what a pack or reindex of the table `dbfPath` left when it was killed before its
+    // swap was under way: its finished files and a marker not yet in place. Those are only ever
+    // written by somebody holding the table exclusively, so the caller must hold it exclusively
+    // too; files that a marker in place lists are left to recover(). Returns how many it removed.
+    static int removeLeftovers(const QString& dbfPath);
+
     // Tests: the steps of a swap (and of a pack, which counts its own too) at which the process
-    // kills itself when MORVADEL_KILL_AT_STEP names that step.
+    // kills itself when MORVADEL_KILL_AT_STEP names that step, or stops (SIGSTOP, to be continued
+    // by SIGCONT) when MORVADEL_STOP_AT_STEP does.
     static void step();
 
 private:

@@ -392,6 +392,10 @@ std::shared_ptr<Table> Table::open(const QString& path, OpenMode mode, int lockR
             err::FileAccessDenied,
             exclusive ? QStringLiteral("Tabulku %1 má otevřenou jiný uživatel, nelze ji otevřít výhradně.").arg(d.name)
                       : QStringLiteral("Tabulku %1 má jiný uživatel otevřenou výhradně.").arg(d.name));
+    // Held exclusively, nobody else can be packing or reindexing it: what such a run left is a
+    // crashed one's.
+    if (exclusive)
+        FileSwap::removeLeftovers(d.path);
     // A structural index that has gone missing is rebuilt by reindexing, which must be able to
     // open the table: it opens without one.
     if (const QString cdxPath = findFileNoCase(indexFileOf(d.path)); !cdxPath.isEmpty()) {
@@ -718,7 +722,7 @@ void Table::pack()
         swap.add(packed.memo, packed.memoTarget);
     if (d->keys) {
         try {
-            swap.add(d->keys->writePacked(packed.map, folder), indexPath);
+            swap.add(d->keys->writePacked(packed.map), indexPath);
         } catch (...) {
             swap.discard();
             throw;

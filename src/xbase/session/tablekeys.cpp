@@ -389,7 +389,7 @@ void TableKeys::rebuildAll()
     compileAll();
 }
 
-QString TableKeys::writePacked(const std::vector<quint32>& map, const QString& folder)
+QString TableKeys::writePacked(const std::vector<quint32>& map)
 {
     std::vector<CdxTagDef> defs;
     std::vector<KeyType> types;
@@ -419,7 +419,7 @@ QString TableKeys::writePacked(const std::vector<quint32>& map, const QString& f
     }
     for (size_t i = 0; i < lists.size(); ++i)
         dropDuplicates(lists[i], defs[i]);
-    return CdxIndex::writeRewritten(defs, std::move(lists), types, folder, m_table.codePage());
+    return CdxIndex::writeRewritten(defs, std::move(lists), types, m_cdx.path(), m_table.codePage());
 }
 
 } // namespace xb

@@ -64,8 +64,8 @@ public:
     void removeTag(const QString& name);
     void rebuildAll();
     // The index of the table as pack leaves it (`map`: old recno -> new, 0 for a removed one),
-    // written as a new file in `folder`; the current index stays as it is. Returns its path.
-    QString writePacked(const std::vector<quint32>& map, const QString& folder);
+    // written as a new file beside it; the current index stays as it is. Returns its path.
+    QString writePacked(const std::vector<quint32>& map);
     // The index made its tags anew (it re-read its directory): find ours again by name.
     void remap();
     // Compiles every tag's expressions again (the table's field names changed).
