@@ -1,12 +1,15 @@
 // The import from Kaverin and the export back over a generated Kaverin folder of 10,000 flats
 // (10,500 tenancies, 50,000 rooms, 42,000 prescriptions; MORVADEL_BENCH_FLATS for another size), end to end from the
 // chosen keys to the committed files. Each iteration starts from fresh copies of both folders (not timed).
+// Beside the export's total, how long Kaverin's users could not append to the tables it writes: a
+// watcher thread sees the header lock bytes from a descriptor of its own.
 #include "frame/kaverin.h"
 #include "interchange/kaverinexport.h"
 #include "interchange/kaverinimport.h"
 #include "kaverin_dataset.h"
 #include "xbase/dbc/database.h"
 #include "xbase/dbf/field.h"
+#include "xbase/os/os.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
 #include "xbase/session/transaction.h"
@@ -17,7 +20,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -204,6 +210,57 @@ struct Run
     }
 };
 
+// Watches the header lock byte of the tables the export writes, every millisecond, from the
+// moment it is made until it is stopped: from the first moment any of them was seen locked to the
+// last.
+class HeaderLockWatch
+{
+public:
+    explicit HeaderLockWatch(const QString& folder)
+    {
+        for (const char* t : {"plochy", "objekty", "slozky", "sloz_uhr"}) {
+            auto f = std::make_unique<QFile>(frame::kaverinTableFile(folder, QString::fromLatin1(t)));
+            if (!f->open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot open " + f->fileName().toStdString());
+            m_files.push_back(std::move(f));
+        }
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                bool locked = false;
+                for (const auto& f : m_files)
+                    locked = locked || xb::os::isRangeLockedByOther(f->handle(), kHeaderByte, 1);
+                if (locked) {
+                    const auto now = Clock::now();
+                    if (!m_seen)
+                        m_first = now;
+                    m_last = now;
+                    m_seen = true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~HeaderLockWatch() { stop(); }
+    // Seconds from the first sight of a lock to the last.
+    double stop()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+        }
+        return m_seen ? std::chrono::duration<double>(m_last - m_first).count() : 0.0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr qint64 kHeaderByte = 0x7FFFFFFE; // the header's lock byte, "record 0"
+    std::vector<std::unique_ptr<QFile>> m_files;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    bool m_seen = false;
+    Clock::time_point m_first, m_last;
+};
+
 interchange::KaverinImportOptions importOptions()
 {
     interchange::KaverinImportOptions o;
@@ -250,18 +307,24 @@ void BM_ExportToKaverin(benchmark::State& state)
         f.exportData = f.dir.filePath(QStringLiteral("export")) + QLatin1Char('/');
         copyFolder(run.data, f.exportData);
     }
+    double lockSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Run run(f.kvr, f.exportData, frame::kaverinExportTables());
         int flatErrors = 0;
         interchange::KaverinExportHooks hooks;
         hooks.log = [&](const QString&, const QString&) { ++flatErrors; };
+        HeaderLockWatch watch(run.kvr);
         state.ResumeTiming();
         const QString reason = interchange::exportToKaverin(*run.s, f.exportIdcs, hooks);
+        state.PauseTiming();
+        lockSeconds += watch.stop();
+        state.ResumeTiming();
         if (!reason.isEmpty() || flatErrors)
             state.SkipWithError((reason + QStringLiteral(" / flat errors %1").arg(flatErrors)).toStdString().c_str());
         state.counters["flats"] = double(f.exportIdcs.size());
     }
+    state.counters["header_locks_s"] = benchmark::Counter(lockSeconds, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_ImportFromKaverin)->Unit(benchmark::kMillisecond)->Iterations(2);

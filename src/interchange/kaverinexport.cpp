@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 
 namespace interchange {
 
@@ -60,6 +61,15 @@ struct Stored
 {
     qint64 recno;
     Row row;
+};
+
+// A new row of a Kaverin table, kept until every flat is done: the first append takes the
+// table's header lock, which Kaverin's users need for their own new rows.
+struct NewRow
+{
+    Table* table;
+    Row row;
+    QString reason, logText;
 };
 
 // Every record of the table by a key, deleted ones included, in record order.
@@ -226,10 +236,12 @@ QString exportToKaverin(DataSession& s, const QStringList& idcs, const KaverinEx
 
     Transaction& tx = s.transaction();
     const int run = tx.begin();
+    std::vector<NewRow> newRows;
     try {
         for (const Flat& fl : flats) {
             const QString label = kvrrows::keyLabel(fl.key);
             wait(u("Zpracovávám objekt ") + label + u("..."));
+            std::vector<NewRow> flatRows;
             try {
                 const Decimal nsazba = dv(fl, "nsazba").toDecimal(), nnajem = dv(fl, "nnajem").toDecimal();
                 const bool plochy = dv(fl, "plochy").toBool();
@@ -328,7 +340,7 @@ QString exportToKaverin(DataSession& s, const QStringList& idcs, const KaverinEx
                             Row r = pl.t.newRow();
                             for (const auto& [f, v] : values)
                                 r.values[size_t(f)] = v;
-                            write(u("nepodařilo se zapsat do tabulky PLOCHY"), {}, [&] { pl.t.append(r); });
+                            flatRows.push_back({&pl.t, std::move(r), u("nepodařilo se zapsat do tabulky PLOCHY"), {}});
                         }
                     }
                     const std::vector<Stored> flatRows = objRows.value(fl.key);
@@ -426,16 +438,16 @@ QString exportToKaverin(DataSession& s, const QStringList& idcs, const KaverinEx
                         const QString id = newIdc(sloz, slIds);
                         copy.values[size_t(fSl)] = Value(Decimal(m));
                         copy.values[size_t(fIdc)] = Value(id);
-                        write(u("nepodařilo se zapsat do tabulky SLOZKY"), u("nepodařilo se založit složku ") + sm,
-                              [&] { sloz.t.append(copy); });
+                        flatRows.push_back({&sloz.t, std::move(copy), u("nepodařilo se zapsat do tabulky SLOZKY"),
+                                            u("nepodařilo se založit složku ") + sm});
                         if (!payer.empty()) {
                             Row pc = payer[0]->row;
                             pc.deleted = false;
                             pc.values[size_t(uhr.f("idc_sloz"))] = Value(id);
                             pc.values[size_t(uhr.f("slozka"))] = Value(Decimal(m));
                             pc.values[size_t(fUIdc)] = Value(newIdc(uhr, uhrIds));
-                            write(u("nepodařilo se zapsat do tabulky SLOZ_UHR"),
-                                  u("nepodařilo se založit úhradu složky ") + sm, [&] { uhr.t.append(pc); });
+                            flatRows.push_back({&uhr.t, std::move(pc), u("nepodařilo se zapsat do tabulky SLOZ_UHR"),
+                                                u("nepodařilo se založit úhradu složky ") + sm});
                         }
                     }
                     n1 = 3;
@@ -459,12 +471,15 @@ QString exportToKaverin(DataSession& s, const QStringList& idcs, const KaverinEx
                 write(u("nepodařil se zapsat údaj o převodu do Kaverin do tabulky DATA"), {},
                       [&] { data.t.writeFields(fl.data.recno, mark); });
                 tx.end();
+                std::move(flatRows.begin(), flatRows.end(), std::back_inserter(newRows));
             } catch (const FlatError& e) {
                 log(u("Byt ") + label + u(": ") + e.text, QStringLiteral("2"));
                 while (tx.level() > run)
                     tx.rollback();
             }
         }
+        for (const NewRow& r : newRows)
+            write(r.reason, r.logText, [&] { r.table->append(r.row); });
     } catch (const WriteFailure& f) {
         tx.rollbackAll();
         return f.reason;
