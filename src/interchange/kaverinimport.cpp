@@ -358,11 +358,21 @@ QString importFromKaverin(DataSession& s, const KaverinImportOptions& o, const K
     const int idcData = rplochy.requireField(u"idc_data"_qs);
     const int fIdc = field("idc");
 
+    // Such a character is stored as "?": the line names it, so that the user can mend the text.
     const auto checkText = [&](const Value& v, const QString& fieldName, const QString& label) {
-        if (v.type() == Value::Type::Character && !ourPage.canEncode(v.toString()))
-            log(u("Znak, který nelze uložit v kódové stránce %1, v poli %2: ").arg(ourPage.number()).arg(fieldName) +
-                    label,
-                QStringLiteral("2"));
+        if (v.type() != Value::Type::Character)
+            return;
+        const QString text = v.toString();
+        if (ourPage.canEncode(text))
+            return;
+        QString lacking;
+        for (const QChar c : text)
+            if (!ourPage.canEncode(QStringView(&c, 1)) && !lacking.contains(c))
+                lacking += c;
+        log(u("Znak \"%1\", který nelze uložit v kódové stránce %2, v poli %3: ")
+                    .arg(lacking, QString::number(ourPage.number()), fieldName) +
+                label,
+            QStringLiteral("2"));
     };
 
     Transaction& tx = s.transaction();
@@ -461,7 +471,7 @@ QString importFromKaverin(DataSession& s, const KaverinImportOptions& o, const K
                 for (const Row& room : rooms.value(t.flatKey)) {
                     Row rr = rplochy.table().newRow();
                     for (const auto& [from, to] : roomMap) {
-                        checkText(room.values[size_t(from)], rplochy.fieldName(to), label);
+                        checkText(room.values[size_t(from)], rplochy.fieldName(to).toLower(), label);
                         rr.values[size_t(to)] = room.values[size_t(from)];
                     }
                     rr.values[size_t(idcData)] = idc;

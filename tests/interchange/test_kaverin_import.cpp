@@ -314,6 +314,55 @@ print(len(got))
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), QByteArray("8"));
 }
 
+// Page 852 has characters that 1250 lacks (its line drawing; every letter of it is in 1250): the
+// row still comes in, with "?" for the character, and a warning line names the character, the
+// field and the tenant, for the tenant's text and for a room's alike.
+TEST_F(KaverinImport, ACharacterOurPageLacksIsNamedInTheLog)
+{
+    init(2010);
+    {
+        // The tenant's second address line and room 02 of flat 0012-001, as Kaverin's user typed them.
+        xb::DataSession s;
+        const auto edit = [&](const char* file, const std::function<bool(xb::Cursor&)>& which, const char* field,
+                              const QString& text) {
+            xb::Cursor& c = s.use(p->kvr + QString::fromLatin1(file));
+            int changed = 0;
+            for (c.goTop(); !c.eof(); c.skip())
+                if (which(c)) {
+                    c.replace({{QString::fromLatin1(field), xb::Value(text)}});
+                    ++changed;
+                }
+            EXPECT_EQ(changed, 1) << file;
+        };
+        const auto is = [](xb::Cursor& c, const char* field, const char* value) {
+            return c.value(QString::fromLatin1(field)).toString().trimmed() == QString::fromLatin1(value);
+        };
+        edit(
+            "KONTAKT.DBF", [&](xb::Cursor& c) { return c.value(u"id"_qs).toInt() == 1; }, "p_adresat2",
+            u("Jana ═ Dvořáková"));
+        edit(
+            "PLOCHY.DBF", [&](xb::Cursor& c) { return is(c, "cp", "0012") && is(c, "cb", "001") && is(c, "cm", "02"); },
+            "nazev", u("Ložnice ■■"));
+    }
+    ScriptedResponder r({Answer::Yes});
+    auto* f = open();
+    ASSERT_NE(f, nullptr);
+    choose(f, {flatKey("01", "01", "0012", "001")});
+    QTest::mouseClick(f->cmdImport(), Qt::LeftButton);
+    const QString label = u("01-01-0012 -001-01, Dvořák Jiří");
+    EXPECT_EQ(p->lines(p->lastHandle()),
+              (QStringList{u("2 Znak \"═\", který nelze uložit v kódové stránce 1250, v poli p1_adr2: ") + label,
+                           u("2 Znak \"■\", který nelze uložit v kódové stránce 1250, v poli nazev: ") + label}));
+    EXPECT_EQ(r.texts().last(), u("Úspěšně importováno, v průběhu importu se vyskytly chyby."));
+    const auto got = byTenant(2010);
+    const Row& a = got.at(flatKey("01", "01", "0012", "001") + u"01"_qs).at(0);
+    EXPECT_EQ(a.at(u"p1_adr2"_qs).toString().trimmed(), u("Jana ? Dvořáková"));
+    QStringList names;
+    for (const Row& room : rooms(a.at(u"idc"_qs).toString()))
+        names << room.at(u"nazev"_qs).toString().trimmed();
+    EXPECT_TRUE(names.contains(u("Ložnice ??"))) << names.join(u"|"_qs).toStdString();
+}
+
 // Twice: the question on the year, then on tenancies already brought in; No writes nothing.
 TEST_F(KaverinImport, TwiceAsksAndYesAddsASecondRow)
 {
