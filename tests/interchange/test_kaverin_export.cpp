@@ -3,10 +3,12 @@
 // Kaverin row held by another process leaving every file of both folders as it was.
 #include "kaverintest.h"
 
+#include "frame/kaverin.h"
 #include "interchange/kaverinexportform.h"
 #include "selection/chosenkeys.h"
 #include "selection/keykind.h"
 #include "selection/tr_.h"
+#include "xbase/cdx/cdxindex.h"
 #include "xbase/session/transaction.h"
 
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -377,6 +380,9 @@ TEST_F(KaverinExport, AFailedWriteOrAHeldRowLeavesBothFoldersAsTheyWere)
     add({"A000000003", "0204", "001", "01", 21, true, "50", {{"01", "Pokoj", 30.0}, {"03", "Komora", 20.0}}});
     const QStringList three = {u"A000000001"_qs, u"A000000002"_qs, u"A000000003"_qs};
     const auto before = p.hashes();
+    // The table each failed write was one of, in the order the commit writes them.
+    QStringList failedIn;
+    const QRegularExpression tableOf(u("Chyba při zápisu do tabulky (\\w+)\\."));
     int n = 0;
     for (;; ++n) {
         SCOPED_TRACE(n);
@@ -388,8 +394,18 @@ TEST_F(KaverinExport, AFailedWriteOrAHeldRowLeavesBothFoldersAsTheyWere)
         EXPECT_TRUE(r.texts().last().startsWith(u("Export dat nebyl proveden, důvod: ")))
             << r.texts().last().toStdString();
         EXPECT_EQ(p.hashes(), before);
+        for (const QString& t : r.texts())
+            if (const auto m = tableOf.match(t); m.hasMatch())
+                failedIn << m.captured(1);
         ASSERT_LT(n, 200);
     }
+    // Kaverin's tables are written before DATA: a reader between the two never sees a row marked
+    // as transferred whose rents Kaverin does not have yet.
+    ASSERT_EQ(failedIn.size(), n);
+    const qsizetype firstData = failedIn.indexOf(u"DATA"_qs);
+    EXPECT_EQ(firstData, n - 3) << failedIn.join(u' ').toStdString();
+    EXPECT_EQ(failedIn.mid(firstData).join(u' '), u"DATA DATA DATA"_qs);
+    EXPECT_TRUE(failedIn.contains(u"SLOZKY"_qs) && failedIn.contains(u"PLOCHY"_qs));
     // 0012-001: 6 rooms deleted, 6 restored and overwritten, OBJEKTY, 2 deletions, 2 + 2 new rows,
     // DATA; 0201: 2 rooms, SLOZKY, DATA; 0204: 2 rooms deleted, 1 restored and overwritten, 1 new,
     // OBJEKTY, SLOZKY, DATA.
@@ -424,6 +440,109 @@ TEST_F(KaverinExport, ARowHeldByAnotherUserStopsTheRun)
     EXPECT_EQ(p.hashes(), before);
     other.write("quit\n");
     other.waitForFinished(5000);
+}
+
+// A responder that lets a test act while the export shows which flat it works on.
+class WatchingResponder : public ScriptedResponder
+{
+public:
+    using ScriptedResponder::ScriptedResponder;
+    std::function<void(const QString&)> onWait;
+    void waitWindow(const QString& text, int timeoutMs) override
+    {
+        if (onWait)
+            onWait(text);
+        ScriptedResponder::waitWindow(text, timeoutMs);
+    }
+};
+
+// Kaverin's users add their own rows while the export works through the flats: the tables it
+// appends to are not held until every flat is done.
+TEST_F(KaverinExport, AnotherUserAppendsWhileTheFlatsAreWorkedThrough)
+{
+    add({"A000000001", "0012 ", "001", "01", 1, true, "72.15", Rooms0012, "01"});
+    add({"A000000002", "0201", "001", "01", 3, false, "70"});
+    add({"A000000003", "0204", "001", "01", 21, true, "50", {{"01", "Pokoj", 30.0}, {"03", "Komora", 20.0}}});
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (const char* t : {"SLOZKY.DBF", "SLOZ_UHR.DBF"}) {
+        auto other = std::make_unique<QProcess>();
+        other->start(QStringLiteral(LOCKHELPER), {p.kvr + QString::fromLatin1(t), u"200"_qs});
+        ASSERT_TRUE(other->waitForStarted(5000));
+        ASSERT_TRUE(other->waitForReadyRead(5000));
+        ASSERT_EQ(other->readLine().trimmed(), QByteArray("READY"));
+        others.push_back(std::move(other));
+    }
+    WatchingResponder r({Answer::Yes});
+    QStringList appended;
+    r.onWait = [&](const QString& text) {
+        // The last flat: the first one already made components 3 and 4 with their payers.
+        if (!text.contains(u"0204"_qs))
+            return;
+        for (const auto& other : others) {
+            other->write("append KAVERIN001\n");
+            other->waitForReadyRead(5000);
+            appended << QString::fromLatin1(other->readLine().trimmed());
+        }
+    };
+    bool closed = false;
+    EXPECT_EQ(run(r, {u"A000000001"_qs, u"A000000002"_qs, u"A000000003"_qs}, -1, &closed), QStringList());
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(appended.size(), 2);
+    for (const QString& a : appended)
+        EXPECT_TRUE(a.startsWith(u"OK "_qs)) << a.toStdString();
+    // Both users' rows are there, none written over the other.
+    const QJsonObject k = readBack(p);
+    EXPECT_EQ(where(k, "SLOZKY", {{u"idc"_qs, u"KAVERIN001"_qs}}).size(), 1);
+    EXPECT_EQ(where(k, "SLOZ_UHR", {{u"idc"_qs, u"KAVERIN001"_qs}}).size(), 1);
+    for (int m : {3, 4}) {
+        const auto c =
+            where(k, "SLOZKY", {{u"cp"_qs, u"0012"_qs}, {u"cb"_qs, u"001"_qs}, {u"slozka"_qs, QString::number(m)}});
+        ASSERT_EQ(c.size(), 1) << m;
+        EXPECT_EQ(where(k, "SLOZ_UHR", {{u"idc_sloz"_qs, c[0].value(u"idc"_qs).toString().trimmed()}}).size(), 1) << m;
+    }
+    for (const auto& other : others) {
+        other->write("quit\n");
+        other->waitForFinished(5000);
+    }
+}
+
+// A table the export writes whose index the engine cannot keep (another program's tag) is open
+// read-only: the form says which one and does not open, and nothing of either folder changes.
+TEST_F(KaverinExport, AReadOnlyTableItWritesKeepsTheFormClosed)
+{
+    add({"A000000001", "0012 ", "001", "01", 1, true, "72.15", Rooms0012, "01"});
+    for (const char* table : {"plochy", "objekty", "slozky", "sloz_uhr"}) {
+        SCOPED_TRACE(table);
+        const QString dbf = frame::kaverinTableFile(p.kvr, QString::fromLatin1(table));
+        const QString cdx = dbf.left(dbf.size() - 3) + u"CDX"_qs;
+        const QByteArray original = bulktest::fileBytes(cdx);
+        {
+            auto index = xb::CdxIndex::open(cdx, 852, xb::CdxIndex::Mode::ReadWrite);
+            xb::CdxTagDef def;
+            def.name = QStringLiteral("CIZI");
+            def.keyExpression = QStringLiteral("ko");
+            def.collation = QStringLiteral("GENERAL");
+            def.keyLength = 4;
+            index->addTag(def)->setKeyType(xb::KeyType::Character);
+            index->flush();
+        }
+        const auto before = p.hashes();
+        ScriptedResponder r;
+        auto* refused = open();
+        EXPECT_EQ(refused, nullptr);
+        delete refused;
+        EXPECT_EQ(r.texts(), QStringList{u("Nastala chyba: nepodařilo se otevřít tabulku ") + dbf +
+                                         u(", zkontrolujte konfiguraci pro import dat ze Kaverin!")});
+        EXPECT_EQ(p.hashes(), before);
+        QFile f(cdx);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(original);
+    }
+    // The folder as it was again: the form opens.
+    ScriptedResponder r;
+    auto* f = open();
+    EXPECT_NE(f, nullptr);
+    delete f;
 }
 
 // The pick lists offer only rows with an MMR area and a date of the increase, not yet exported.
