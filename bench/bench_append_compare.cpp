@@ -86,7 +86,8 @@ QString makeTable(const QTemporaryDir& dir, bool tags)
     return path;
 }
 
-double oursInTransaction(int rows)
+// The whole run; `commit` gets the time of the transaction's end alone.
+double oursInTransaction(int rows, double& commit)
 {
     QTemporaryDir dir;
     const QString path = makeTable(dir, true);
@@ -97,7 +98,9 @@ double oursInTransaction(int rows)
     s.transaction().begin();
     for (int i = 1; i <= rows; ++i)
         t.append(dataRow(t, i));
+    const qint64 before = timer.nsecsElapsed();
     s.transaction().end();
+    commit = (timer.nsecsElapsed() - before) / 1e9;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -184,11 +187,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int plainRows = argc > 2 ? std::atoi(argv[2]) : 2000;
-    const double ours = oursInTransaction(rows);
+    double commit = 0;
+    const double ours = oursInTransaction(rows, commit);
     const double sqlite = sqliteInTransaction(rows);
-    std::printf("%d appends, 8 tags, one transaction: %.2f s; SQLite %d inserts, one index, one transaction: "
-                "%.2f s; ratio %.2f\n",
-                rows, ours, rows, sqlite, ours / sqlite);
+    std::printf("%d appends, 8 tags, one transaction: %.2f s (its end %.2f s); SQLite %d inserts, one index, one "
+                "transaction: %.2f s; ratio %.2f\n",
+                rows, ours, commit, rows, sqlite, ours / sqlite);
     const double plain = oursPlain(plainRows);
     const double py = pythonDbfPlain(plainRows);
     std::printf("%d appends, 8 tags, each its own commit: %.2f s (%.0f us each); python3-dbf %d appends, no index: "

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -144,6 +145,26 @@ public:
     // file at CdxIndex::flush().
     void insert(const CdxEntry& e);
     bool remove(const CdxEntry& e); // false when the entry was not there
+    // Many entries at once, in any order (sorted here): a run of keys that falls into one leaf
+    // finds that leaf once, and keys past the last one fill pages at the right edge. `rule` says
+    // what becomes of an entry whose key the tag or the batch holds already: Keep it beside,
+    // keep the First record of the key (a unique tag), or Refuse it (a candidate tag): then the
+    // refused entry is returned and the entries after it are not inserted.
+    enum class Duplicates
+    {
+        Keep,
+        First,
+        Refuse
+    };
+    std::optional<CdxEntry> insertMany(const CdxKeyList& entries, Duplicates rule);
+
+    // Entries held back for a writer that adds many (the appends of a transaction): the first
+    // read or change of the tag puts them all into the tree together, as insertMany does.
+    void insertLater(const char* key, quint32 recno);
+    bool hasLater() const { return m_later.size() > 0; }
+    // Whether a record other than `recno` holds the key, stored or held back (the held-back
+    // entries stay held back).
+    bool keyHeldByOther(const QByteArray& key, quint32 recno);
 
 private:
     friend class CdxIndex;
@@ -164,8 +185,10 @@ private:
     quint32 m_free = 0;       // free-list head as found
     std::unordered_map<quint32, std::unique_ptr<CdxNode>> m_nodes; // decoded pages of this tag
 
-    bool m_changed = false;       // some page changed since the last flush
-    std::vector<quint32> m_dirty; // pages changed since the last flush
+    bool m_changed = false;                               // some page changed since the last flush
+    std::vector<quint32> m_dirty;                         // pages changed since the last flush
+    CdxKeyList m_later;                                   // entries held back by insertLater
+    std::unordered_map<std::string, quint32> m_laterKeys; // their keys, in unique and candidate tags
 
 public:
     // Internal search target: entries at or after (key[0..len), recno) in stored order.
@@ -186,6 +209,8 @@ private:
 
     template <class F>
     auto guarded(F&& f) -> decltype(f());
+    void settle();
+    bool keyAround(const Path& path, const char* key);
     CdxNode* node(quint32 offset);
     qint64 subtreeCount(CdxNode* n, int depth);
     void dropCache();

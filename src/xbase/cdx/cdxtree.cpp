@@ -45,6 +45,42 @@ int lowerBound(const CdxNode& n, const CdxTag::Target& t)
     return lo;
 }
 
+// The entries in stored order: by key bytes, then record number. Keys are compared by their
+// first eight bytes as one number before the rest is looked at.
+std::vector<quint32> sortedOrder(const CdxKeyList& list)
+{
+    const size_t kl = size_t(list.keyLength);
+    const char* base = list.keys.data();
+    struct Item
+    {
+        quint64 head;
+        quint32 index;
+    };
+    std::vector<Item> items(list.size());
+    const size_t headLen = std::min<size_t>(8, kl);
+    for (size_t i = 0; i < items.size(); ++i) {
+        quint64 h = 0;
+        const uchar* k = reinterpret_cast<const uchar*>(base + i * kl);
+        for (size_t b = 0; b < 8; ++b)
+            h = (h << 8) | (b < headLen ? k[b] : 0);
+        items[i] = {h, quint32(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (kl > 8) {
+            const int c = std::memcmp(base + a.index * kl + 8, base + b.index * kl + 8, kl - 8);
+            if (c != 0)
+                return c < 0;
+        }
+        return list.recnos[a.index] < list.recnos[b.index];
+    });
+    std::vector<quint32> order(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        order[i] = items[i].index;
+    return order;
+}
+
 } // namespace
 
 CdxNode* CdxTag::node(quint32 offset)
@@ -186,6 +222,7 @@ std::optional<CdxEntry> CdxTag::entryAt(const Path& path) const
 template <class F>
 auto CdxTag::guarded(F&& f) -> decltype(f())
 {
+    settle();
     if (!m_index->m_lockedRead)
         return f();
     try {
@@ -408,6 +445,7 @@ void CdxTag::walk(const CdxEntry* from, bool backwards, const std::function<bool
 
 QStringList CdxTag::verifyStructure()
 {
+    settle();
     QStringList faults;
     const QString name = m_def.name;
     auto less = [&](const char* a, quint32 ra, const char* b, quint32 rb) {
@@ -512,6 +550,7 @@ void CdxTag::insert(const CdxEntry& e)
     m_index->requireWritable();
     if (e.key.size() != m_def.keyLength)
         throw Error(err::CorruptIndex, QStringLiteral("Klíč pro tag %1 má chybnou délku.").arg(m_def.name));
+    settle();
     Path path = descend(target(e.key, e.recno));
     auto& s = path.back();
     if (s.index < s.node->size() && s.node->recnos[s.index] == e.recno &&
@@ -533,6 +572,162 @@ void CdxTag::insert(const CdxEntry& e)
             break;
         split(path, level, atEnd);
     }
+}
+
+// Whether an entry next to the place `path` points at (before it, or at it) has this key.
+bool CdxTag::keyAround(const Path& path, const char* key)
+{
+    const int kl = m_def.keyLength;
+    Path before = path;
+    if (stepBackward(before)) {
+        const auto& s = before.back();
+        if (std::memcmp(s.node->key(s.index), key, kl) == 0)
+            return true;
+    }
+    Path at = path;
+    if (normalizeForward(at)) {
+        const auto& s = at.back();
+        if (std::memcmp(s.node->key(s.index), key, kl) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<CdxEntry> CdxTag::insertMany(const CdxKeyList& entries, Duplicates rule)
+{
+    m_index->requireWritable();
+    if (entries.keyLength != m_def.keyLength)
+        throw Error(err::CorruptIndex, QStringLiteral("Klíč pro tag %1 má chybnou délku.").arg(m_def.name));
+    settle();
+    const int kl = m_def.keyLength;
+    const std::vector<quint32> order = sortedOrder(entries);
+    Path path;
+    bool placed = false; // `path` leads to the leaf the last entry went into
+    const char* prevKey = nullptr;
+    quint32 prevRec = 0;
+    for (quint32 idx : order) {
+        const char* k = entries.keys.data() + size_t(idx) * kl;
+        const quint32 rec = entries.recnos[idx];
+        const bool sameKey = prevKey && std::memcmp(prevKey, k, kl) == 0;
+        if (sameKey && rec == prevRec)
+            continue;
+        if (sameKey && rule == Duplicates::Refuse)
+            return CdxEntry{QByteArray(k, kl), rec};
+        if (sameKey && rule == Duplicates::First)
+            continue;
+        prevKey = k;
+        prevRec = rec;
+        const Target t{k, kl, qint64(rec)};
+        // The leaf of the entry before still takes this one while the entry is not past its
+        // last key, or when it is the last leaf of the tree.
+        if (placed) {
+            CdxNode* leaf = path.back().node;
+            const bool inLeaf = leaf->right == CdxNone ||
+                                (leaf->size() > 0 && atOrAfter(leaf->key(leaf->size() - 1), leaf->recnos.back(), t));
+            if (inLeaf) {
+                int i = path.back().index;
+                if (leaf->size() == 0 || !atOrAfter(leaf->key(leaf->size() - 1), leaf->recnos.back(), t)) {
+                    i = leaf->size();
+                } else {
+                    int lo = std::min(i, leaf->size()), hi = leaf->size();
+                    while (lo < hi) {
+                        const int mid = (lo + hi) / 2;
+                        if (atOrAfter(leaf->key(mid), leaf->recnos[mid], t))
+                            hi = mid;
+                        else
+                            lo = mid + 1;
+                    }
+                    i = lo;
+                }
+                path.back().index = i;
+            } else {
+                placed = false;
+            }
+        }
+        if (!placed)
+            path = descend(t);
+        placed = true;
+        auto& s = path.back();
+        if (s.index < s.node->size() && s.node->recnos[s.index] == rec && std::memcmp(s.node->key(s.index), k, kl) == 0)
+            continue;
+        if (rule != Duplicates::Keep && keyAround(path, k)) {
+            if (rule == Duplicates::Refuse)
+                return CdxEntry{QByteArray(k, kl), rec};
+            // A unique tag keeps the lowest record of a key: a stored higher one gives way.
+            const CdxSeekResult r = seek(CdxSeekKey{QByteArray(k, kl), false});
+            if (!r.entry || r.entry->recno < rec)
+                continue;
+            remove(*r.entry);
+            insert(CdxEntry{QByteArray(k, kl), rec});
+            placed = false;
+            continue;
+        }
+        const int before = leafStored(*s.node, m_pad);
+        s.node->insertAt(s.index, k, rec);
+        noteInsert(*s.node, s.index, before, m_pad);
+        touch(s.node);
+        for (auto& step : path)
+            if (step.node->count >= 0)
+                ++step.node->count;
+        const bool atEnd = s.index == s.node->size() - 1;
+        if (atEnd)
+            updateMax(path, int(path.size()) - 1);
+        ++s.index;
+        for (int level = int(path.size()) - 1; level >= 0; --level) {
+            CdxNode& n = *path[level].node;
+            if (n.leaf ? leafFits(n, m_pad) : fits(n, m_pad))
+                break;
+            split(path, level, atEnd);
+            placed = false; // the path no longer leads where it did
+        }
+    }
+    return std::nullopt;
+}
+
+void CdxTag::insertLater(const char* key, quint32 recno)
+{
+    m_later.keyLength = m_def.keyLength;
+    m_later.keys.insert(m_later.keys.end(), key, key + m_def.keyLength);
+    m_later.recnos.push_back(recno);
+    if (m_def.unique || m_def.candidate)
+        m_laterKeys.emplace(std::string(key, size_t(m_def.keyLength)), recno);
+}
+
+void CdxTag::settle()
+{
+    if (m_later.size() == 0)
+        return;
+    CdxKeyList later = std::move(m_later);
+    m_later = CdxKeyList(m_def.keyLength);
+    m_laterKeys.clear();
+    // A candidate's keys were checked as they were held back.
+    insertMany(later, m_def.unique && !m_def.candidate ? Duplicates::First : Duplicates::Keep);
+}
+
+bool CdxTag::keyHeldByOther(const QByteArray& key, quint32 recno)
+{
+    if (!m_def.unique && !m_def.candidate)
+        settle();
+    if (const auto it = m_laterKeys.find(std::string(key.constData(), size_t(key.size()))); it != m_laterKeys.end())
+        if (it->second != recno)
+            return true;
+    // The stored entries, the held-back ones left where they are.
+    CdxKeyList later = std::move(m_later);
+    m_later = CdxKeyList(m_def.keyLength);
+    struct PutBack
+    {
+        CdxTag& t;
+        CdxKeyList& l;
+        ~PutBack() { t.m_later = std::move(l); }
+    } putBack{*this, later};
+    CdxSeekResult r = seek(CdxSeekKey{key, false});
+    std::optional<CdxEntry> e = r.found ? r.entry : std::nullopt;
+    while (e && e->key == key) {
+        if (e->recno != recno)
+            return true;
+        e = next(*e);
+    }
+    return false;
 }
 
 void CdxTag::split(Path& path, int level, bool appending)
@@ -611,6 +806,7 @@ void CdxTag::split(Path& path, int level, bool appending)
 bool CdxTag::remove(const CdxEntry& e)
 {
     m_index->requireWritable();
+    settle();
     Path path = descend(target(e.key, e.recno));
     if (!normalizeForward(path))
         return false;
@@ -719,13 +915,8 @@ void CdxTag::rebalance(Path& path, int level)
 std::vector<CdxNode*> CdxTag::buildTree(CdxKeyList& list, const std::function<quint32()>& allocate)
 {
     const int kl = m_def.keyLength;
-    std::vector<quint32> order(list.size());
-    std::iota(order.begin(), order.end(), 0);
+    const std::vector<quint32> order = sortedOrder(list);
     const char* base = list.keys.data();
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const int c = std::memcmp(base + size_t(a) * kl, base + size_t(b) * kl, kl);
-        return c < 0 || (c == 0 && list.recnos[a] < list.recnos[b]);
-    });
     m_nodes.clear();
     m_dirty.clear();
     std::vector<CdxNode*> made;

@@ -527,18 +527,23 @@ void DbfTable::writeRecord(quint32 recno, const char* buffer)
         writeDate();
 }
 
-quint32 DbfTable::appendRecord(const char* buffer)
+quint32 DbfTable::appendRecord(const char* buffer) { return appendRecords(buffer, 1); }
+
+quint32 DbfTable::appendRecords(const char* buffer, quint32 count)
 {
     requireWritable("přidat záznam");
     if (m_mode == Mode::Shared)
         m_recordCount = readCountFromDisk();
-    if (m_recordCount == std::numeric_limits<quint32>::max())
+    if (count == 0)
+        return m_recordCount;
+    if (std::numeric_limits<quint32>::max() - m_recordCount < count)
         throw Error(err::WriteFailed, QStringLiteral("Tabulka %1 je plná.").arg(fileLabel()));
-    QByteArray b(m_recordLength + 1, Qt::Uninitialized);
-    std::memcpy(b.data(), buffer, size_t(m_recordLength));
-    b[m_recordLength] = kEof;
+    const qint64 bytes = qint64(count) * m_recordLength;
+    QByteArray b(bytes + 1, Qt::Uninitialized);
+    std::memcpy(b.data(), buffer, size_t(bytes));
+    b[bytes] = kEof;
     writeAt(qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength, b.constData(), b.size());
-    ++m_recordCount;
+    m_recordCount += count;
     writeCountAndDate();
     return m_recordCount;
 }

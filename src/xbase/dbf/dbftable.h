@@ -114,6 +114,8 @@ public:
     // Appends after the last record (the count re-read first in shared mode), rewrites the EOF
     // byte and the header count and date; returns the new record number.
     quint32 appendRecord(const char* buffer);
+    // `count` records one after another in `buffer`, in one write; returns the last one's number.
+    quint32 appendRecords(const char* buffer, quint32 count);
     // The empty record as the runtime makes it: deletion flag ' ', text, numbers, dates and
     // logicals blank, I B Y T and memo pointers zero, V/Q empty, and every nullable field .NULL.
     QByteArray blankRecord() const;

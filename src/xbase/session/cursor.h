@@ -18,8 +18,8 @@
 // Appended rows of a buffered cursor have negative record numbers (-1, -2, ...) until written.
 #pragma once
 
-#include "xbase/session/table.h"
 #include "xbase/dbf/value.h"
+#include "xbase/session/table.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "xbase/session/cursorexpr.h"
 
 #include "xbase/cdx/collation.h"
-#include "xbase/session/cursor.h"
-#include "xbase/session/datasession.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 #include "xbase/expr/expr.h"
+#include "xbase/session/cursor.h"
+#include "xbase/session/datasession.h"
 
 #include <vector>
 

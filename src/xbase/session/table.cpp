@@ -99,6 +99,22 @@ struct Table::Impl : TransactionStore
     {
         return appendStored(row, false, true, &changes, true);
     }
+    qint64 appendStored(const std::vector<const Row*>& rows) override
+    {
+        // Pending rows are normalised already and take no autoincrement value here.
+        if (blank.isEmpty()) {
+            blank = dbf->blankRecord();
+            blankValues = decode(blank.constData());
+        }
+        QByteArray records;
+        records.reserve(blank.size() * qsizetype(rows.size()));
+        for (const Row* row : rows)
+            records.append(encode(blank, blankValues, *row));
+        return dbf->appendRecords(records.constData(), quint32(rows.size()));
+    }
+    // The empty record and its values, made once.
+    QByteArray blank;
+    Row blankValues;
 
     // -- rows -----------------------------------------------------------------------------------
 

@@ -121,14 +121,7 @@ bool TableKeys::inTag(const CdxTag& tag, const Row& row, qint64 recno) const
 
 bool TableKeys::keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const
 {
-    CdxSeekResult r = tag.seek(CdxSeekKey{key, false});
-    std::optional<CdxEntry> e = r.found ? r.entry : std::nullopt;
-    while (e && e->key == key) {
-        if (qint64(e->recno) != recno)
-            return true;
-        e = tag.next(*e);
-    }
-    return false;
+    return tag.keyHeldByOther(key, quint32(recno));
 }
 
 KeyChanges TableKeys::changes(const Row* old, const Row* row, qint64 recno, bool check) const
@@ -291,6 +284,70 @@ void TableKeys::applyInsertions(const KeyChanges& changes, bool check)
             }
         }
         ch.tag->insert(*ch.insert);
+    }
+}
+
+void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys)
+{
+    if (keys.size() != m_tags.size()) {
+        keys.clear();
+        for (const auto& c : m_tags)
+            keys.emplace_back(c.tag->keyLength());
+    }
+    // Every key is made and checked before any is kept.
+    std::vector<std::optional<QByteArray>> made(m_tags.size());
+    for (size_t i = 0; i < m_tags.size(); ++i) {
+        const Compiled& c = m_tags[i];
+        if (!c.key)
+            throw Error(err::TableReadOnly, c.error);
+        if (!inTag(*c.tag, row, recno))
+            continue;
+        made[i] = encodeKey(c.key->eval(row, recno), c.spec);
+        if (c.tag->def().candidate && keyTakenByOther(*c.tag, *made[i], recno))
+            throw Error(
+                err::UniquenessViolated,
+                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(c.tag->name(), m_table.name()));
+    }
+    for (size_t i = 0; i < m_tags.size(); ++i) {
+        if (!made[i])
+            continue;
+        keys[i].add(*made[i], quint32(recno));
+        m_tags[i].tag->insertLater(made[i]->constData(), quint32(recno));
+    }
+}
+
+void TableKeys::holdBack(const AppendedKeys& keys, const std::set<qint64>& except)
+{
+    for (size_t i = 0; i < keys.size() && i < m_tags.size(); ++i) {
+        const CdxKeyList& list = keys[i];
+        for (size_t e = 0; e < list.size(); ++e)
+            if (!except.count(list.recnos[e]))
+                m_tags[i].tag->insertLater(list.keys.data() + e * size_t(list.keyLength), list.recnos[e]);
+    }
+}
+
+void TableKeys::insertAppended(const AppendedKeys& keys, const std::set<qint64>& except)
+{
+    for (size_t i = 0; i < keys.size() && i < m_tags.size(); ++i) {
+        CdxTag& tag = *m_tags[i].tag;
+        const CdxKeyList* list = &keys[i];
+        CdxKeyList kept(list->keyLength);
+        if (!except.empty()) {
+            for (size_t e = 0; e < list->size(); ++e)
+                if (!except.count(list->recnos[e])) {
+                    const char* k = list->keys.data() + e * size_t(list->keyLength);
+                    kept.keys.insert(kept.keys.end(), k, k + list->keyLength);
+                    kept.recnos.push_back(list->recnos[e]);
+                }
+            list = &kept;
+        }
+        const auto rule = tag.def().candidate ? CdxTag::Duplicates::Refuse
+                          : tag.def().unique  ? CdxTag::Duplicates::First
+                                              : CdxTag::Duplicates::Keep;
+        if (tag.insertMany(*list, rule))
+            throw Error(
+                err::UniquenessViolated,
+                QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(tag.name(), m_table.name()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace xb {
@@ -23,6 +24,10 @@ struct KeyChange
     std::optional<CdxEntry> insert;
 };
 using KeyChanges = std::vector<KeyChange>;
+
+// The keys of rows appended inside a transaction: one list per tag (in the order TableKeys keeps
+// its tags), each in the order the rows came, so that they are computed once.
+using AppendedKeys = std::vector<CdxKeyList>;
 
 // An expression over a row of one table, compiled once.
 class RowExpression
@@ -59,6 +64,16 @@ public:
     // new one comes, and with `check` a candidate key another record holds throws 1884.
     void applyRemovals(const KeyChanges& changes);
     void applyInsertions(const KeyChanges& changes, bool check);
+
+    // A row appended inside a transaction: its keys join `keys` and are held back in the tags
+    // (CdxTag::insertLater) until a read or the end. A candidate key another record holds throws
+    // 1884, and then nothing changes.
+    void holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys);
+    // The held-back keys again, after the index was read anew (rows in `except` left out).
+    void holdBack(const AppendedKeys& keys, const std::set<qint64>& except);
+    // The end of the transaction: the appended keys into the tags, in key order (rows in `except`
+    // left out). A candidate key another record holds throws 1884.
+    void insertAppended(const AppendedKeys& keys, const std::set<qint64>& except);
 
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);

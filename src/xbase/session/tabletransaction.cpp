@@ -3,6 +3,8 @@
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
 
+#include <algorithm>
+
 namespace xb {
 
 TableTransaction::TableTransaction(TransactionStore& store) : m_store(store) {}
@@ -37,6 +39,15 @@ bool TableTransaction::rollbackLevel()
     }
     m_nextAppend = snap.nextAppend;
     m_autoInc = std::move(snap.autoInc);
+    // The keys of the rows this level appended go with them.
+    const qint64 gone = m_nextAppend == 0 ? 1 : m_nextAppend;
+    for (CdxKeyList& list : m_appendKeys) {
+        const size_t keep =
+            size_t(std::lower_bound(list.recnos.begin(), list.recnos.end(), quint32(gone)) - list.recnos.begin());
+        list.recnos.resize(keep);
+        list.keys.resize(keep * size_t(list.keyLength));
+    }
+    m_rekeyed.erase(m_rekeyed.lower_bound(gone), m_rekeyed.end());
     if (m_levels.empty()) {
         forget();
         return true;
@@ -56,7 +67,7 @@ const Row* TableTransaction::pendingRow(qint64 recno) const
 qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& check)
 {
     if (m_nextAppend == 0)
-        m_nextAppend = m_store.storedCount() + 1;
+        m_firstAppend = m_nextAppend = m_store.storedCount() + 1;
     DbfTable& dbf = m_store.records();
     // Autoincrement values as the end will take them, one after another.
     const auto autoIncBefore = m_autoInc;
@@ -74,7 +85,7 @@ qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& 
     try {
         check(row);
         if (TableKeys* keys = m_store.tableKeys())
-            applyKeys(keys->changes(nullptr, &row, recno));
+            keys->holdBackAppend(row, recno, m_appendKeys);
     } catch (...) {
         m_autoInc = autoIncBefore;
         throw;
@@ -86,6 +97,8 @@ qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& 
 
 void TableTransaction::write(qint64 recno, Row row, const Row& old)
 {
+    if (m_nextAppend != 0 && recno >= m_firstAppend)
+        m_rekeyed.insert(recno);
     if (TableKeys* keys = m_store.tableKeys())
         applyKeys(keys->changes(&old, &row, recno));
     setPending(recno, std::move(row));
@@ -95,22 +108,45 @@ void TableTransaction::writePending(qint64 stored)
 {
     int writes = 0;
     KeyChanges keyChanges;
+    // Autoincrement values are taken again as the rows are written: their keys are made anew.
+    bool autoInc = false;
+    for (const FieldDef& f : m_store.records().fields())
+        autoInc = autoInc || f.autoIncrement();
+    // Appended rows whose keys were made as they came go out in runs, one write each.
+    std::vector<const Row*> run;
+    qint64 runLast = 0;
+    auto writeRun = [&] {
+        if (run.empty())
+            return;
+        if (m_store.appendStored(run) != runLast)
+            throw Error(err::TableCorrupt,
+                        QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
+        run.clear();
+    };
     for (const auto& [recno, row] : m_pending) {
         if (m_failAfter >= 0 && writes >= m_failAfter)
             throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(m_store.tableName()));
         if (recno <= stored) {
             m_store.writeStored(recno, row, keyChanges);
-        } else {
-            const qint64 got = m_store.appendStored(row, keyChanges);
-            if (got != recno)
+        } else if (autoInc || m_rekeyed.count(recno)) {
+            writeRun();
+            if (m_store.appendStored(row, keyChanges) != recno)
                 throw Error(err::TableCorrupt,
                             QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
+        } else {
+            run.push_back(&row);
+            runLast = recno;
+            if (run.size() >= 4096)
+                writeRun();
         }
         ++writes;
     }
+    writeRun();
     if (TableKeys* keys = m_store.tableKeys()) {
         keys->applyRemovals(keyChanges);
         keys->applyInsertions(keyChanges, true);
+        if (!autoInc)
+            keys->insertAppended(m_appendKeys, m_rekeyed);
     }
 }
 
@@ -119,7 +155,10 @@ void TableTransaction::forget()
     m_levels.clear();
     m_pending.clear();
     m_nextAppend = 0;
+    m_firstAppend = 0;
     m_autoInc.clear();
+    m_appendKeys.clear();
+    m_rekeyed.clear();
 }
 
 // Sets a pending row, remembering for the innermost level what it replaces.
@@ -147,8 +186,11 @@ void TableTransaction::replayKeys()
         std::optional<Row> old;
         if (recno <= stored)
             old = m_store.storedRow(recno);
+        else if (!m_rekeyed.count(recno))
+            continue; // held back below
         keys->apply(keys->changes(old ? &*old : nullptr, &row, recno, false));
     }
+    keys->holdBack(m_appendKeys, m_rekeyed);
 }
 
 // The keys of a row written inside the transaction. A failure half-way leaves some tags changed:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace xb {
@@ -31,6 +32,9 @@ public:
     // Write one record into the commit's buffers, collecting its key changes.
     virtual void writeStored(qint64 recno, const Row& row, KeyChanges& keys) = 0;
     virtual qint64 appendStored(const Row& row, KeyChanges& keys) = 0;
+    // Appends pending rows at the end in one write, without computing their keys (they were made
+    // when the rows were appended). Returns the number of the last.
+    virtual qint64 appendStored(const std::vector<const Row*>& rows) = 0;
     virtual void markDamaged(const QString& why) = 0;
 };
 
@@ -86,6 +90,11 @@ private:
     std::map<qint64, Row> m_pending;
     qint64 m_nextAppend = 0;         // 0 until the first append of the transaction
     std::map<int, qint64> m_autoInc; // field -> next value, while appends are pending
+    qint64 m_firstAppend = 0;
+    // The keys of the appended rows, made once; rows written again since are `m_rekeyed`: their
+    // keys are made anew at the end.
+    AppendedKeys m_appendKeys;
+    std::set<qint64> m_rekeyed;
     int m_failAfter = -1;
 };
 
