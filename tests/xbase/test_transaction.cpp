@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include <algorithm>
+
 using namespace xb;
 using namespace testutil;
 
@@ -302,4 +306,152 @@ TEST_F(TransactionTest, ABufferedSaveInsideATransactionKeepsItsLockUntilTheEnd)
     EXPECT_EQ(o.value("HODNOTA").toDecimal(), Decimal(3));
     EXPECT_EQ(errorOf([&] { o.replace("HODNOTA", Value(Decimal(4))); }), 0);
     EXPECT_EQ(o.recordCount(), 6);
+}
+
+namespace {
+
+// The entries a tag must hold for the table as the session sees it: a unique tag keeps the first
+// record of each key, the others every record its FOR clause lets in.
+std::vector<CdxEntry> expectedEntries(Table& t, CdxTag& tg)
+{
+    std::vector<CdxEntry> out;
+    for (qint64 r = 1; r <= t.recordCount(); ++r) {
+        const Row row = t.read(r);
+        if (t.inTag(tg, row, r))
+            out.push_back(CdxEntry{t.keyFor(tg, row, r), quint32(r)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.key != b.key ? a.key < b.key : a.recno < b.recno; });
+    if (tg.def().unique)
+        out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
+                  out.end());
+    return out;
+}
+
+QString wrongTag(Table& t)
+{
+    t.prepareRead();
+    for (const auto& tg : t.index()->tags())
+        if (tg->entries() != expectedEntries(t, *tg))
+            return tg->name();
+    return {};
+}
+
+// Thousands of rows appended in one transaction, in no key order, beside changes to stored and
+// to appended rows: enough for their keys to split leaves and interior pages of every tag.
+class BulkAppendTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<std::vector<Value>> rows;
+        for (int i = 1; i <= 40; ++i)
+            rows.push_back(values(i * 7919 % 100000));
+        file = makeTable(
+            dir.filePath(QStringLiteral("byty.dbf")),
+            {FieldDef::make(QStringLiteral("KLIC"), 'C', 12), FieldDef::make(QStringLiteral("SKUPINA"), 'C', 6),
+             FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1), FieldDef::make(QStringLiteral("KOD"), 'C', 4)},
+            rows,
+            {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
+             tag(QStringLiteral("SKUPINA"), QStringLiteral("skupina+str(hodnota,8,1)")),
+             tag(QStringLiteral("VELKE"), QStringLiteral("skupina"), QStringLiteral("MACHINE"), false,
+                 QStringLiteral("hodnota > 500")),
+             tag(QStringLiteral("PORADI"), QStringLiteral("recno()"))});
+        // A unique tag: only the first record of each code.
+        auto t = Table::open(file, OpenMode::Exclusive);
+        TagDefinition kod = tag(QStringLiteral("KOD"), QStringLiteral("kod"));
+        kod.unique = true;
+        t->addTag(kod);
+    }
+
+    // The values of the row numbered `n`: keys scattered, groups and codes repeating.
+    static std::vector<Value> values(int n)
+    {
+        return {Value(QStringLiteral("K%1").arg(n, 6, 10, QLatin1Char('0'))), Value(QStringLiteral("S%1").arg(n % 37)),
+                Value(Decimal(n % 1000)), Value(QStringLiteral("%1").arg(n % 211))};
+    }
+
+    Row row(Table& t, int n)
+    {
+        Row r = t.blankRow();
+        r.values = values(n);
+        return r;
+    }
+
+    // Appends `count` rows numbered from `from` in a scattered order.
+    void appendMany(Table& t, int from, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            t.append(row(t, from + (i * 11 + 3) % count));
+    }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+} // namespace
+
+TEST_F(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRollbackKeepsTheFilesTrue)
+{
+    const auto before = folderBytes(dir.path());
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "end" : "rollback");
+        DataSession s;
+        Cursor& c = s.use(file);
+        Table& t = c.table();
+        s.transaction().begin();
+        appendMany(t, 200000, 3000);
+        // A candidate key held back by this transaction or stored refuses the row, which leaves
+        // nothing behind.
+        EXPECT_EQ(errorOf([&] { t.append(row(t, 200005)); }), err::UniquenessViolated);
+        EXPECT_EQ(errorOf([&] { t.append(row(t, 7919)); }), err::UniquenessViolated);
+        EXPECT_EQ(t.recordCount(), 3040);
+
+        // Seek, skip and locate through the tags see the appended rows and the changed ones.
+        c.setOrder(QStringLiteral("klic"));
+        ASSERT_TRUE(c.seek(Value(QStringLiteral("K201234"))));
+        EXPECT_EQ(c.value("HODNOTA").toDecimal(), Decimal(201234 % 1000));
+        c.skip();
+        EXPECT_EQ(c.value("KLIC").toString().trimmed(), "K201235");
+        t.writeFields(3, {{0, Value(QStringLiteral("K300000"))}}); // a stored row
+        t.writeFields(41, {{2, Value(Decimal(999))}});             // an appended row
+        c.goBottom();
+        EXPECT_EQ(c.recNo(), 3);
+        c.setOrder(QStringLiteral("poradi"));
+        c.goBottom();
+        EXPECT_EQ(c.recNo(), 3040);
+        EXPECT_TRUE(c.locate(QStringLiteral("klic = 'K202999'")));
+        EXPECT_EQ(wrongTag(t), QString());
+
+        // More rows after those reads, and an inner level rolled back with its own appends.
+        appendMany(t, 210000, 500);
+        s.transaction().begin();
+        appendMany(t, 220000, 700);
+        t.writeFields(42, {{1, Value(QStringLiteral("X"))}});
+        s.transaction().rollback();
+        EXPECT_EQ(t.recordCount(), 3540);
+        c.setOrder(QStringLiteral("klic"));
+        EXPECT_FALSE(c.seek(Value(QStringLiteral("K220001"))));
+        EXPECT_TRUE(c.seek(Value(QStringLiteral("K210001"))));
+        EXPECT_EQ(wrongTag(t), QString());
+
+        if (!commit) {
+            s.transaction().rollback();
+            EXPECT_EQ(folderBytes(dir.path()), before);
+            EXPECT_EQ(t.recordCount(), 40);
+            EXPECT_EQ(wrongTag(t), QString());
+            continue;
+        }
+        s.transaction().end();
+    }
+    DataSession other;
+    Table& o = other.use(file).table();
+    EXPECT_EQ(o.recordCount(), 3540);
+    EXPECT_EQ(o.read(3).values[0].toString().trimmed(), "K300000");
+    EXPECT_EQ(o.read(41).values[2].toDecimal(), Decimal(999));
+    EXPECT_EQ(wrongTag(o), QString());
+    QProcess check;
+    check.start(QStringLiteral(XBTOOL), {QStringLiteral("check"), file});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
