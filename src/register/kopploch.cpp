@@ -16,9 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 
 #include <algorithm>
-
 #include <limits>
 
 namespace reg {
@@ -53,11 +53,15 @@ std::vector<ZdrojovaPlocha> plochyRadku(xb::Cursor& plochy, const QString& idc)
     if (key.isEmpty())
         return out;
     const QString order = plochy.order();
+    const int link = plochy.requireField(QStringLiteral("idc_data"));
     for (plochy.seek(xb::Value(key), QStringLiteral("IDC_DATA")); !plochy.eof(); plochy.skip()) {
-        if (text(plochy, "idc_data").trimmed() != key)
+        xb::Row row = plochy.row();
+        if (row.values[size_t(link)].toString().trimmed() != key)
             break;
-        if (!plochy.isDeleted())
-            out.push_back(ZdrojovaPlocha{plochy.row(), mistnostRadku(plochy)});
+        if (!row.deleted) {
+            MistnostRadek m = mistnostRadku(plochy, row, plochy.recNo());
+            out.push_back(ZdrojovaPlocha{std::move(row), std::move(m)});
+        }
     }
     plochy.setOrder(order);
     return out;
@@ -70,6 +74,22 @@ KopiePloch::KopiePloch(QString zdroj, std::vector<ZdrojovaPlocha> plochy, bool p
 
 bool KopiePloch::run(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const std::vector<BulkRow>& flats)
 {
+    xb::Transaction transaction(ctx.session);
+    // The targets done since the last commit: a commit that fails undoes them all, so each is named.
+    QStringList cekajici;
+    auto zapis = [&] {
+        if (transaction.level() == 0)
+            return;
+        if (++m_zapisy == m_selhaniDavky)
+            transaction.injectFailureAfter(m_selhaniPo);
+        if (!ctx.guard([&] { transaction.end(); })) {
+            for (const QString& adresa : cekajici)
+                ctx.log(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
+            if (transaction.level() > 0)
+                ctx.guard([&] { transaction.rollbackAll(); });
+        }
+        cekajici.clear();
+    };
     const qsizetype n = qsizetype(flats.size());
     for (qsizetype i = 0; i < n; ++i) {
         const BulkRow& row = flats[size_t(i)];
@@ -81,67 +101,82 @@ bool KopiePloch::run(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy,
             ctx.log(u("Byt : ") + row.adresa.trimmed() + u(" byl zřejmě právě zrušen jiným uživatelem!"));
             continue;
         }
-        kopiruj(ctx, datasave, plochy, row);
+        if (transaction.level() == 0 && !ctx.guard([&] { transaction.begin(); })) {
+            ctx.log(u("U bytu: ") + row.adresa.trimmed() + u(" se nepodařilo uložit nové plochy!"));
+            continue;
+        }
+        if (kopiruj(ctx, transaction, datasave, plochy, row))
+            cekajici << row.adresa.trimmed();
+        if (cekajici.size() >= m_davka)
+            zapis();
     }
+    zapis();
     frame::Messages::wait(u("Hotovo..."));
     return true;
 }
 
-void KopiePloch::kopiruj(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const BulkRow& row)
+bool KopiePloch::kopiruj(BulkContext& ctx, xb::Transaction& transaction, xb::Cursor& datasave, xb::Cursor& plochy,
+                         const BulkRow& row)
 {
     const QString adresa = row.adresa.trimmed();
-    const QString idc = text(datasave, "idc");
+    const QString idc = text(datasave, "idc").trimmed();
     const QString klic = klicBytu(datasave);
-    xb::Transaction transaction(ctx.session);
+    // The flat's own level inside the batch: rolling it back leaves the other targets' writes.
+    int uroven = 0;
     auto selhani = [&](const QString& line) {
         ctx.log(line);
-        if (transaction.level() > 0)
-            ctx.guard([&] { transaction.rollback(); });
+        while (uroven > 0 && transaction.level() >= uroven)
+            if (!ctx.guard([&] { transaction.rollback(); }))
+                break;
+        return false;
     };
-    if (!ctx.guard([&] { transaction.begin(); })) {
-        ctx.log(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
-        return;
-    }
+    if (!ctx.guard([&] { uroven = transaction.begin(); }))
+        return selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
 
     // What the flat counts once the copies stand beside its other rooms: its own linked rooms are
-    // the copies now, and per room number a linked room wins over the rest.
+    // the copies now, and per room number a linked room wins over the rest. Its rooms under its
+    // key are read once; the walk on idc_data adds linked rooms that stand under another key.
     std::vector<MistnostRadek> mistnosti;
     std::vector<qint64> puvodni;
     if (!ctx.guard([&] {
-            for (MistnostRadek& r : radkyKlice(plochy, klic))
-                if (r.idc_data.trimmed() != idc.trimmed())
+            for (MistnostRadek& r : radkyKlice(plochy, klic)) {
+                if (r.idc_data.trimmed() == idc)
+                    puvodni.push_back(r.recno);
+                else
                     mistnosti.push_back(std::move(r));
+            }
+            const int link = plochy.requireField(QStringLiteral("idc_data"));
             for (plochy.seek(xb::Value(idc), QStringLiteral("IDC_DATA")); !plochy.eof(); plochy.skip()) {
-                if (text(plochy, "idc_data").trimmed() != idc.trimmed())
+                const xb::Row r = plochy.row();
+                if (r.values[size_t(link)].toString().trimmed() != idc)
                     break;
-                if (!plochy.isDeleted())
-                    puvodni.push_back(plochy.recNo());
+                const qint64 recno = plochy.recNo();
+                if (!r.deleted && std::find(puvodni.begin(), puvodni.end(), recno) == puvodni.end())
+                    puvodni.push_back(recno);
             }
             for (qint64 recno : puvodni) {
                 plochy.go(recno);
                 plochy.remove();
             }
-        })) {
-        selhani(u("U bytu: ") + adresa + u(" nelze zrušit původní plochy!"));
-        return;
-    }
+        }))
+        return selhani(u("U bytu: ") + adresa + u(" nelze zrušit původní plochy!"));
 
     auto index = [&](const char* name) { return size_t(plochy.requireField(QString::fromLatin1(name))); };
+    const size_t fIdc = index("idc_data"), fKo = index("ko"), fKc = index("kc"), fCp = index("cp"), fCb = index("cb");
     const xb::Value ko = datasave.value(QStringLiteral("ko")), kc = datasave.value(QStringLiteral("kc")),
-                    cp = datasave.value(QStringLiteral("cp")), cb = datasave.value(QStringLiteral("cb"));
+                    cp = datasave.value(QStringLiteral("cp")), cb = datasave.value(QStringLiteral("cb")),
+                    link = datasave.value(QStringLiteral("idc"));
     for (const ZdrojovaPlocha& zdroj : m_plochy) {
         xb::Row copy = zdroj.row;
         copy.deleted = false;
-        copy.values[index("idc_data")] = xb::Value(idc);
-        copy.values[index("ko")] = ko;
-        copy.values[index("kc")] = kc;
-        copy.values[index("cp")] = cp;
-        copy.values[index("cb")] = cb;
+        copy.values[fIdc] = link;
+        copy.values[fKo] = ko;
+        copy.values[fKc] = kc;
+        copy.values[fCp] = cp;
+        copy.values[fCb] = cb;
         // Whole rows: a key checked field by field could collide on a half-written row.
-        if (!ctx.guard([&] { plochy.appendRow(copy); })) {
-            selhani(u("K objektu : ") + adresa + u(" nelze zkopírovat nové plochy!"));
-            return;
-        }
+        if (!ctx.guard([&] { plochy.appendRow(copy); }))
+            return selhani(u("K objektu : ") + adresa + u(" nelze zkopírovat nové plochy!"));
         MistnostRadek m = zdroj.mistnost;
         m.idc_data = idc;
         m.recno = std::numeric_limits<qint64>::max();
@@ -160,10 +195,8 @@ void KopiePloch::kopiruj(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plo
             if (m_prepsat)
                 values.emplace_back(QStringLiteral("mesnajem"), xb::Value(najem));
             datasave.replace(values);
-        })) {
-        selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
-        return;
-    }
+        }))
+        return selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
 
     cls_vypocet vypocet;
     vypocet.nastav_rok(xb::Decimal(m_rok));
@@ -178,21 +211,26 @@ void KopiePloch::kopiruj(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plo
         chyba = e.message();
     }
     const QString neprepocteno = u("U bytu: ") + adresa + u(" se nepodařilo přepočítat nový nájem!");
-    if (!chyba.isEmpty()) {
-        selhani(neprepocteno);
-        return;
-    }
+    if (!chyba.isEmpty())
+        return selhani(neprepocteno);
     if (!ctx.guard([&] {
             datasave.replace({{QStringLiteral("aktnajem"), xb::Value(vypocet.dej_akt_najem())},
                               {QStringLiteral("mp"), xb::Value(vypocet.dej_prirustek_proc())},
                               {QStringLiteral("nsazba"), xb::Value(vypocet.dej_novou_sazbu())},
                               {QStringLiteral("nnajem"), xb::Value(vypocet.dej_novy_najem())}});
-        })) {
-        selhani(neprepocteno);
-        return;
-    }
+        }))
+        return selhani(neprepocteno);
     if (!ctx.guard([&] { transaction.end(); }))
-        selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
+        return selhani(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
+    return true;
+}
+
+void KopiePloch::setDavka(int cilu) { m_davka = std::max(1, cilu); }
+
+void KopiePloch::selhaniZapisu(int davka, int zapisu)
+{
+    m_selhaniDavky = davka;
+    m_selhaniPo = zapisu;
 }
 
 kopploch::kopploch(QString idc) : m_idc(std::move(idc))

@@ -1,7 +1,8 @@
 // Copying the rooms of one flat (the source) to chosen flats of the working year: each target's
 // rooms linked to its row are replaced by copies of the source's, its area becomes what its rooms
-// now count, optionally its rent the rooms' payments, and its increase is computed anew. One
-// transaction per target: a target that fails is undone alone and named in the messenger.
+// now count, optionally its rent the rooms' payments, and its increase is computed anew. Each
+// target has a transaction level of its own: a target that fails is undone alone and named in the
+// messenger. Targets are committed in batches, so a run pays for a commit per batch, not per flat.
 #pragma once
 
 #include "bulkform.h"
@@ -13,6 +14,10 @@
 
 class QCheckBox;
 class QLineEdit;
+
+namespace xb {
+class Transaction;
+}
 
 namespace reg {
 
@@ -36,15 +41,28 @@ public:
     // Always true: a failing target is logged and undone alone.
     bool run(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const std::vector<BulkRow>& flats);
 
+    // Targets committed together (each still in a level of its own that a failure rolls back
+    // alone); a commit that fails undoes and names them all.
+    static constexpr int kDavka = 50;
+    void setDavka(int cilu);
+    // Tests: the commit of this batch of the run (1 = the first) fails after so many record writes.
+    void selhaniZapisu(int davka, int zapisu);
+
 private:
-    // Steps 3 to 8 for the target on datasave's current row.
-    void kopiruj(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const BulkRow& row);
+    // The copy for the target on datasave's current row, in a level of its own inside the batch's
+    // transaction; false when it was undone.
+    bool kopiruj(BulkContext& ctx, xb::Transaction& transaction, xb::Cursor& datasave, xb::Cursor& plochy,
+                 const BulkRow& row);
 
     QString m_zdroj;
     std::vector<ZdrojovaPlocha> m_plochy;
     bool m_prepsat;
     int m_rok;
     int m_zaokr;
+    int m_davka = kDavka;
+    int m_zapisy = 0;
+    int m_selhaniDavky = 0;
+    int m_selhaniPo = -1;
 };
 
 // "Kopie ploch ze zvoleného bytu do vybraných bytů"

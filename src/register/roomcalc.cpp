@@ -3,6 +3,7 @@
 #include "xbase/session/cursor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace reg {
@@ -13,9 +14,64 @@ using xb::Decimal;
 
 Decimal dec(const char* text) { return *Decimal::parse(std::string_view(text)); }
 
-Decimal num(const xb::Cursor& c, const char* name) { return c.value(QString::fromLatin1(name)).toDecimal(); }
-bool flag(const xb::Cursor& c, const char* name) { return c.value(QString::fromLatin1(name)).toBool(); }
 QString text(const xb::Cursor& c, const char* name) { return c.value(QString::fromLatin1(name)).toString(); }
+
+// The fields of R_PLOCHY a room is read from, found once per walk.
+struct PolePloch
+{
+    explicit PolePloch(const xb::Cursor& c)
+    {
+        int* const all[] = {&ko,        &kc,      &cp,         &cb,         &cm,        &nazev,
+                            &idc_data,  &plocha,  &k_par3,     &plocha_naj, &sazba,     &rocnisazba,
+                            &kc_plocha, &otapena, &k_otop,     &k_strop,    &otap_sten, &k_sten,
+                            &plocha_tr, &k_trub,  &plocha_vyt, &nepocitat};
+        const char* const names[] = {"ko",        "kc",      "cp",         "cb",         "cm",        "nazev",
+                                     "idc_data",  "plocha",  "k_par3",     "plocha_naj", "sazba",     "rocnisazba",
+                                     "kc_plocha", "otapena", "k_otop",     "k_strop",    "otap_sten", "k_sten",
+                                     "plocha_tr", "k_trub",  "plocha_vyt", "nepocitat"};
+        static_assert(std::size(all) == std::size(names));
+        for (size_t i = 0; i < std::size(all); ++i)
+            *all[i] = c.requireField(QString::fromLatin1(names[i]));
+    }
+    int ko, kc, cp, cb, cm, nazev, idc_data, plocha, k_par3, plocha_naj, sazba, rocnisazba, kc_plocha, otapena, k_otop,
+        k_strop, otap_sten, k_sten, plocha_tr, k_trub, plocha_vyt, nepocitat;
+};
+
+const xb::Value& at(const xb::Row& row, int field) { return row.values[size_t(field)]; }
+
+QString klicRadku(const PolePloch& f, const xb::Row& row)
+{
+    return at(row, f.ko).toString().leftJustified(2, QLatin1Char(' '), true) +
+           at(row, f.kc).toString().leftJustified(2, QLatin1Char(' '), true) +
+           at(row, f.cp).toString().leftJustified(5, QLatin1Char(' '), true) +
+           at(row, f.cb).toString().leftJustified(3, QLatin1Char(' '), true);
+}
+
+MistnostRadek mistnost(const PolePloch& f, const xb::Row& row, qint64 recno)
+{
+    MistnostRadek r;
+    r.recno = recno;
+    r.cm = at(row, f.cm).toString();
+    r.nazev = at(row, f.nazev).toString();
+    r.idc_data = at(row, f.idc_data).toString();
+    Mistnost& m = r.m;
+    m.plocha = at(row, f.plocha).toDecimal();
+    m.k_par3 = at(row, f.k_par3).toDecimal();
+    m.plocha_naj = at(row, f.plocha_naj).toDecimal();
+    m.sazba = at(row, f.sazba).toDecimal();
+    m.rocnisazba = at(row, f.rocnisazba).toBool();
+    m.kc_plocha = at(row, f.kc_plocha).toDecimal();
+    m.otapena = at(row, f.otapena).toBool();
+    m.k_otop = at(row, f.k_otop).toDecimal();
+    m.k_strop = at(row, f.k_strop).toDecimal();
+    m.otap_sten = at(row, f.otap_sten).toDecimal();
+    m.k_sten = at(row, f.k_sten).toDecimal();
+    m.plocha_tr = at(row, f.plocha_tr).toDecimal();
+    m.k_trub = at(row, f.k_trub).toDecimal();
+    m.plocha_vyt = at(row, f.plocha_vyt).toDecimal();
+    m.nepocitat = at(row, f.nepocitat).toBool();
+    return r;
+}
 
 } // namespace
 
@@ -98,33 +154,18 @@ QString klicBytu(const xb::Cursor& c)
 
 MistnostRadek mistnostRadku(const xb::Cursor& plochy)
 {
-    MistnostRadek r;
-    r.recno = plochy.recNo();
-    r.cm = text(plochy, "cm");
-    r.nazev = text(plochy, "nazev");
-    r.idc_data = text(plochy, "idc_data");
-    Mistnost& m = r.m;
-    m.plocha = num(plochy, "plocha");
-    m.k_par3 = num(plochy, "k_par3");
-    m.plocha_naj = num(plochy, "plocha_naj");
-    m.sazba = num(plochy, "sazba");
-    m.rocnisazba = flag(plochy, "rocnisazba");
-    m.kc_plocha = num(plochy, "kc_plocha");
-    m.otapena = flag(plochy, "otapena");
-    m.k_otop = num(plochy, "k_otop");
-    m.k_strop = num(plochy, "k_strop");
-    m.otap_sten = num(plochy, "otap_sten");
-    m.k_sten = num(plochy, "k_sten");
-    m.plocha_tr = num(plochy, "plocha_tr");
-    m.k_trub = num(plochy, "k_trub");
-    m.plocha_vyt = num(plochy, "plocha_vyt");
-    m.nepocitat = flag(plochy, "nepocitat");
-    return r;
+    return mistnost(PolePloch(plochy), plochy.row(), plochy.recNo());
+}
+
+MistnostRadek mistnostRadku(const xb::Cursor& plochy, const xb::Row& row, qint64 recno)
+{
+    return mistnost(PolePloch(plochy), row, recno);
 }
 
 std::vector<MistnostRadek> radkyKlice(xb::Cursor& plochy, const QString& klic)
 {
     std::vector<MistnostRadek> out;
+    const PolePloch f(plochy);
     const QString key = klic.leftJustified(12, QLatin1Char(' '), true);
     const QString order = plochy.order();
     // An all-blank key cannot be sought as a prefix (trailing blanks are not compared): walk.
@@ -133,15 +174,17 @@ std::vector<MistnostRadek> radkyKlice(xb::Cursor& plochy, const QString& klic)
         plochy.goTop();
     else
         plochy.seek(xb::Value(key), QStringLiteral("KLICCM"));
+    // Each row read once: its deletion mark, key and room come from the one record.
     for (; !plochy.eof(); plochy.skip()) {
-        if (plochy.isDeleted())
+        const xb::Row row = plochy.row();
+        if (row.deleted)
             continue;
-        if (klicBytu(plochy) != key) {
+        if (klicRadku(f, row) != key) {
             if (walk)
                 continue;
             break;
         }
-        out.push_back(mistnostRadku(plochy));
+        out.push_back(mistnost(f, row, plochy.recNo()));
     }
     plochy.setOrder(order);
     return out;

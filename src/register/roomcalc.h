@@ -18,7 +18,8 @@
 
 namespace xb {
 class Cursor;
-}
+struct Row;
+} // namespace xb
 
 namespace reg {
 
@@ -67,8 +68,9 @@ struct MistnostRadek
 // one, else the newest (highest record number).
 std::vector<MistnostRadek> mistnostiBytu(std::vector<MistnostRadek> rows, const QString& idc);
 
-// The room on the cursor's current row.
+// The room on the cursor's current row, and the room of a row read from it.
 MistnostRadek mistnostRadku(const xb::Cursor& plochy);
+MistnostRadek mistnostRadku(const xb::Cursor& plochy, const xb::Row& row, qint64 recno);
 // The rows of R_PLOCHY (not deleted) whose ko+kc+cp+cb equals the flat key, through the tag KLICCM;
 // the record pointer stays where the walk ended.
 std::vector<MistnostRadek> radkyKlice(xb::Cursor& plochy, const QString& klic);

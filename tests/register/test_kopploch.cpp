@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -143,7 +144,8 @@ struct Fixture
         addRoom(set, "005", "07", "", "5.0000");
     }
 
-    QStringList run(std::vector<reg::BulkRow> flats, bool prepsat)
+    QStringList run(std::vector<reg::BulkRow> flats, bool prepsat,
+                    const std::function<void(reg::KopiePloch&)>& nastav = {})
     {
         auto session = set.session();
         xb::Cursor& data = session->useTable(QStringLiteral("DATA"));
@@ -153,6 +155,8 @@ struct Fixture
         reg::BulkContext ctx{*session, reg::plainGuard(), &mess, mess.Start(u("Kopie ploch"))};
         reg::KopiePloch kopie(QStringLiteral("S000000001"), reg::plochyRadku(plochy, QStringLiteral("S000000001")),
                               prepsat, 2008, 0);
+        if (nastav)
+            nastav(kopie);
         EXPECT_TRUE(kopie.run(ctx, data, plochy, flats));
         QStringList lines;
         for (const auto& m : mess.messages(ctx.handle)) {
@@ -294,6 +298,59 @@ TEST(KopiePloch, ALockedTargetIsUndoneAloneByteIdentical)
     ASSERT_EQ(other.ask("unlock 2"), "OK");
     for (const char* table : {"MORVADEL.DBC", "DATA.DBF", "R_PLOCHY.DBF"})
         EXPECT_EQ(xb::checkTable(fx.set.data + QString::fromLatin1(table)), QStringList()) << table;
+}
+
+// Targets are committed in batches: a commit that fails undoes its batch whole and names each
+// flat of it, and only those; a flat refused on its own is named once, for its own reason; the
+// next batch goes on.
+TEST(KopiePloch, AFailedCommitUndoesAndNamesItsBatchAlone)
+{
+    auto neulozeno = [](const char* idc) {
+        return u("U bytu: ") + address(idc) + u(" se nepodařilo uložit nové plochy!");
+    };
+    const QString neprepocteno = u("U bytu: ") + address("T000000002") + u(" se nepodařilo přepočítat nový nájem!");
+    struct Case
+    {
+        int davka, selhava;
+        QStringList lines;
+        std::vector<const char*> undone, done;
+    };
+    const Case cases[] = {
+        {reg::KopiePloch::kDavka,
+         1,
+         {neprepocteno, neulozeno("T000000001"), neulozeno("T000000004")},
+         {"T000000001", "T000000002", "T000000004"},
+         {}},
+        {1, 1, {neulozeno("T000000001"), neprepocteno}, {"T000000001", "T000000002"}, {"T000000004"}},
+        {1, 2, {neprepocteno, neulozeno("T000000004")}, {"T000000002", "T000000004"}, {"T000000001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.davka << " " << c.selhava);
+        Fixture fx;
+        const auto files = fx.set.files();
+        std::map<const char*, std::pair<std::map<QString, xb::Value>, QStringList>> before;
+        for (const char* idc : c.undone)
+            before[idc] = {row(fx.set, idc), linked(fx.set, idc)};
+        EXPECT_EQ(fx.run(keys({"T000000001", "T000000002", "T000000004"}), false,
+                         [&](reg::KopiePloch& k) {
+                             k.setDavka(c.davka);
+                             k.selhaniZapisu(c.selhava, 0);
+                         }),
+                  c.lines);
+        for (const char* idc : c.undone) {
+            EXPECT_EQ(row(fx.set, idc), before[idc].first) << idc;
+            EXPECT_EQ(linked(fx.set, idc), before[idc].second) << idc;
+        }
+        for (const char* idc : c.done) {
+            EXPECT_EQ(linked(fx.set, idc), kSourceRooms) << idc;
+            EXPECT_TRUE(row(fx.set, idc).at(QStringLiteral("plochy")).toBool()) << idc;
+        }
+        if (c.done.empty()) {
+            EXPECT_EQ(fx.set.files(), files) << "nothing of the run reached the files";
+        }
+        for (const char* table : {"MORVADEL.DBC", "DATA.DBF", "R_PLOCHY.DBF"})
+            EXPECT_EQ(xb::checkTable(fx.set.data + QString::fromLatin1(table)), QStringList()) << table;
+    }
 }
 
 // The form from the flat list: a source without linked rooms (its rooms entered in the rooms form)
