@@ -73,6 +73,8 @@ struct CdxKeyList
     explicit CdxKeyList(int keyLen = 0) : keyLength(keyLen) {}
     void add(const QByteArray& key, quint32 recno);
     size_t size() const { return recnos.size(); }
+    // Into stored order (by key bytes, then record number), in place.
+    void sort();
 };
 
 // The key a seek looks for. A partial key matches every stored key that begins with its bytes; a

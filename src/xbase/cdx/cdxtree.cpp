@@ -81,7 +81,41 @@ std::vector<quint32> sortedOrder(const CdxKeyList& list)
     return order;
 }
 
+bool inOrder(const CdxKeyList& list)
+{
+    const size_t kl = size_t(list.keyLength);
+    for (size_t i = 1; i < list.size(); ++i) {
+        const int c = std::memcmp(list.keys.data() + (i - 1) * kl, list.keys.data() + i * kl, kl);
+        if (c > 0 || (c == 0 && list.recnos[i - 1] > list.recnos[i]))
+            return false;
+    }
+    return true;
+}
+
+std::vector<quint32> identity(size_t n)
+{
+    std::vector<quint32> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
 } // namespace
+
+void CdxKeyList::sort()
+{
+    if (inOrder(*this))
+        return;
+    const std::vector<quint32> order = sortedOrder(*this);
+    const size_t kl = size_t(keyLength);
+    std::vector<char> k(keys.size());
+    std::vector<quint32> r(recnos.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        std::memcpy(k.data() + i * kl, keys.data() + size_t(order[i]) * kl, kl);
+        r[i] = recnos[order[i]];
+    }
+    keys = std::move(k);
+    recnos = std::move(r);
+}
 
 CdxNode* CdxTag::node(quint32 offset)
 {
@@ -600,7 +634,7 @@ std::optional<CdxEntry> CdxTag::insertMany(const CdxKeyList& entries, Duplicates
         throw Error(err::CorruptIndex, QStringLiteral("Klíč pro tag %1 má chybnou délku.").arg(m_def.name));
     settle();
     const int kl = m_def.keyLength;
-    const std::vector<quint32> order = sortedOrder(entries);
+    const std::vector<quint32> order = inOrder(entries) ? identity(entries.size()) : sortedOrder(entries);
     Path path;
     bool placed = false; // `path` leads to the leaf the last entry went into
     const char* prevKey = nullptr;

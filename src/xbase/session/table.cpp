@@ -102,19 +102,24 @@ struct Table::Impl : TransactionStore
     qint64 appendStored(const std::vector<const Row*>& rows) override
     {
         // Pending rows are normalised already and take no autoincrement value here.
-        if (blank.isEmpty()) {
-            blank = dbf->blankRecord();
-            blankValues = decode(blank.constData());
-        }
+        const QByteArray& blank = blankRecord();
         QByteArray records;
         records.reserve(blank.size() * qsizetype(rows.size()));
         for (const Row* row : rows)
-            records.append(encode(blank, blankValues, *row));
+            records.append(encode(blank, m_blankValues, *row));
         return dbf->appendRecords(records.constData(), quint32(rows.size()));
     }
-    // The empty record and its values, made once.
-    QByteArray blank;
-    Row blankValues;
+    // The empty record and its values, made once (the fields of an open table stay).
+    const QByteArray& blankRecord()
+    {
+        if (m_blank.isEmpty()) {
+            m_blank = dbf->blankRecord();
+            m_blankValues = decode(m_blank.constData());
+        }
+        return m_blank;
+    }
+    QByteArray m_blank;
+    Row m_blankValues;
 
     // -- rows -----------------------------------------------------------------------------------
 
@@ -274,8 +279,8 @@ struct Table::Impl : TransactionStore
     qint64 appendStored(const Row& row, bool validate, bool takeAutoInc, KeyChanges* deferred = nullptr,
                         bool countHeld = false)
     {
-        const QByteArray blank = dbf->blankRecord();
-        const Row blankRow = decode(blank.constData());
+        const QByteArray& blank = blankRecord();
+        const Row& blankRow = m_blankValues;
         Row r = normalize(row, blank);
         if (takeAutoInc) {
             for (int i = 0; i < userFields(); ++i)
@@ -548,8 +553,8 @@ bool Table::isDeleted(qint64 recno)
 
 Row Table::blankRow() const
 {
-    const QByteArray blank = d->dbf->blankRecord();
-    return d->decode(blank.constData());
+    d->blankRecord();
+    return d->m_blankValues;
 }
 
 Row Table::newRow()
@@ -566,8 +571,7 @@ qint64 Table::append(const Row& row)
     d->checkShape(row);
     if (inTransaction()) {
         d->locks.keepHeader();
-        return d->txn.append(d->normalize(row, d->dbf->blankRecord()),
-                             [this](const Row& r) { d->checkRules(r, nullptr); });
+        return d->txn.append(d->normalize(row, d->blankRecord()), [this](const Row& r) { d->checkRules(r, nullptr); });
     }
     // Locks in one order everywhere: header or record, then memo, then index; the memo and
     // index bytes are held only for the moment of the write.
@@ -603,7 +607,7 @@ void Table::write(qint64 recno, const Row& row)
             d->locks.keepRecord(recno);
             old = d->storedRow(recno);
         }
-        QByteArray base = d->dbf->blankRecord();
+        QByteArray base = d->blankRecord();
         if (recno <= d->dbf->recordCount())
             base = d->dbf->readRecord(quint32(recno));
         Row norm = d->normalize(row, base);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <numeric>
 
 namespace xb {
@@ -326,25 +327,41 @@ void TableKeys::holdBack(const AppendedKeys& keys, const std::set<qint64>& excep
     }
 }
 
-void TableKeys::insertAppended(const AppendedKeys& keys, const std::set<qint64>& except)
+void TableKeys::insertAppended(AppendedKeys& keys, const std::set<qint64>& except)
 {
-    for (size_t i = 0; i < keys.size() && i < m_tags.size(); ++i) {
-        CdxTag& tag = *m_tags[i].tag;
-        const CdxKeyList* list = &keys[i];
-        CdxKeyList kept(list->keyLength);
+    const size_t n = std::min(keys.size(), m_tags.size());
+    auto prepare = [&](CdxKeyList& list) {
         if (!except.empty()) {
-            for (size_t e = 0; e < list->size(); ++e)
-                if (!except.count(list->recnos[e])) {
-                    const char* k = list->keys.data() + e * size_t(list->keyLength);
-                    kept.keys.insert(kept.keys.end(), k, k + list->keyLength);
-                    kept.recnos.push_back(list->recnos[e]);
-                }
-            list = &kept;
+            const size_t kl = size_t(list.keyLength);
+            size_t kept = 0;
+            for (size_t e = 0; e < list.size(); ++e) {
+                if (except.count(list.recnos[e]))
+                    continue;
+                if (kept != e)
+                    std::memmove(list.keys.data() + kept * kl, list.keys.data() + e * kl, kl);
+                list.recnos[kept++] = list.recnos[e];
+            }
+            list.keys.resize(kept * kl);
+            list.recnos.resize(kept);
         }
+        list.sort();
+    };
+    // The tags' keys are sorted side by side; a few keys are not worth a thread.
+    std::vector<std::future<void>> sorting;
+    for (size_t i = 0; i < n; ++i) {
+        if (keys[i].size() >= 20000)
+            sorting.push_back(std::async(std::launch::async, prepare, std::ref(keys[i])));
+        else
+            prepare(keys[i]);
+    }
+    for (auto& f : sorting)
+        f.get();
+    for (size_t i = 0; i < n; ++i) {
+        CdxTag& tag = *m_tags[i].tag;
         const auto rule = tag.def().candidate ? CdxTag::Duplicates::Refuse
                           : tag.def().unique  ? CdxTag::Duplicates::First
                                               : CdxTag::Duplicates::Keep;
-        if (tag.insertMany(*list, rule))
+        if (tag.insertMany(keys[i], rule))
             throw Error(
                 err::UniquenessViolated,
                 QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(tag.name(), m_table.name()));

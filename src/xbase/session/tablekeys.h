@@ -72,8 +72,8 @@ public:
     // The held-back keys again, after the index was read anew (rows in `except` left out).
     void holdBack(const AppendedKeys& keys, const std::set<qint64>& except);
     // The end of the transaction: the appended keys into the tags, in key order (rows in `except`
-    // left out). A candidate key another record holds throws 1884.
-    void insertAppended(const AppendedKeys& keys, const std::set<qint64>& except);
+    // left out; the lists are sorted in place). A candidate key another record holds throws 1884.
+    void insertAppended(AppendedKeys& keys, const std::set<qint64>& except);
 
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);

@@ -37,6 +37,9 @@ bool TableTransaction::rollbackLevel()
         else
             m_pending.erase(recno);
     }
+    // The rows appended since the level began, which kept no undo.
+    if (m_nextAppend != 0)
+        m_pending.erase(m_pending.lower_bound(snap.nextAppend != 0 ? snap.nextAppend : m_firstAppend), m_pending.end());
     m_nextAppend = snap.nextAppend;
     m_autoInc = std::move(snap.autoInc);
     // The keys of the rows this level appended go with them.
@@ -162,8 +165,22 @@ void TableTransaction::forget()
 }
 
 // Sets a pending row, remembering for the innermost level what it replaces.
+// Whether the record was appended since the innermost level began: a rollback of the level
+// drops it with the level's appends, so it needs no undo.
+bool TableTransaction::appendedInLevel(qint64 recno) const
+{
+    if (m_levels.empty() || m_nextAppend == 0 || recno < m_firstAppend)
+        return false;
+    const qint64 from = m_levels.back().nextAppend;
+    return from == 0 || recno >= from;
+}
+
 void TableTransaction::setPending(qint64 recno, Row row)
 {
+    if (appendedInLevel(recno)) {
+        m_pending[recno] = std::move(row);
+        return;
+    }
     if (!m_levels.empty()) {
         auto& undo = m_levels.back().undo;
         if (!undo.count(recno)) {

@@ -81,6 +81,7 @@ private:
         qint64 nextAppend = 0;
         std::map<int, qint64> autoInc;
     };
+    bool appendedInLevel(qint64 recno) const;
     void setPending(qint64 recno, Row row);
     void replayKeys();
     void applyKeys(const KeyChanges& changes);
