@@ -21,6 +21,7 @@ constexpr int HeaderSize = 1024;
 constexpr int DirectoryKeyLen = 10;
 constexpr quint8 OptUnique = 0x01, OptNullable = 0x02, OptCandidate = 0x04, OptFor = 0x08;
 constexpr quint8 OptCompactCompound = 0x60, OptStructural = 0x80;
+constexpr quint16 FreePageMark = 0xFFFF; // the attributes of a page on the free list
 
 quint32 le32(const char* p)
 {
@@ -204,12 +205,53 @@ void CdxIndex::writeBytes(quint32 offset, const QByteArray& bytes)
     }
 }
 
+quint32 CdxIndex::freeHead() const
+{
+    const quint32 head = m_directory->m_free;
+    return head == 0 ? CdxNone : head;
+}
+
+void CdxIndex::setFreeHead(quint32 page)
+{
+    // An empty list is written as 0, as the runtime's own files hold it.
+    m_directory->m_free = page == CdxNone ? 0 : page;
+    m_freeHeadDirty = true;
+}
+
+// The page after a free page as the file holds it; nullopt when the page is not a free page we
+// may take (the chain is broken, or leads back to a page taken since the last flush).
+std::optional<quint32> CdxIndex::nextFree(quint32 page)
+{
+    if (page % CdxPage != 0 || page < HeaderSize || m_takenFromList.count(page))
+        return std::nullopt;
+    if (qint64(page) + CdxPage > m_store.size())
+        return std::nullopt;
+    const QByteArray b = readBytes(page, 8);
+    if (le16(b.constData()) != FreePageMark)
+        return std::nullopt;
+    const quint32 next = le32(b.constData() + 4);
+    return next == 0 ? CdxNone : next;
+}
+
 quint32 CdxIndex::allocatePage()
 {
-    if (!m_freePages.empty()) {
-        const quint32 p = m_freePages.back();
-        m_freePages.pop_back();
-        return p;
+    const quint32 head = freeHead();
+    if (head != CdxNone) {
+        std::optional<quint32> next;
+        if (auto it = m_freedUnwritten.find(head); it != m_freedUnwritten.end()) {
+            next = it->second;
+            m_freedUnwritten.erase(it);
+        } else {
+            next = nextFree(head);
+        }
+        if (next) {
+            m_takenFromList.insert(head);
+            setFreeHead(*next);
+            return head;
+        }
+        // A broken chain is given up (its pages stay unused) rather than followed into a page
+        // that may be in use.
+        setFreeHead(CdxNone);
     }
     const qint64 at = (m_fileSize + CdxPage - 1) / CdxPage * CdxPage;
     m_fileSize = at + CdxPage;
@@ -223,7 +265,115 @@ quint32 CdxIndex::allocateRun(int pages)
     return quint32(at);
 }
 
-void CdxIndex::freePage(quint32 offset) { m_freePages.push_back(offset); }
+void CdxIndex::freePage(quint32 offset)
+{
+    m_freedUnwritten[offset] = freeHead();
+    setFreeHead(offset);
+}
+
+void CdxIndex::flushFreeList()
+{
+    for (const auto& [page, next] : m_freedUnwritten) {
+        QByteArray b(CdxPage, '\0');
+        putLe16(b.data(), FreePageMark);
+        putLe32(b.data() + 4, next);
+        writeBytes(page, b);
+    }
+    if (m_freeHeadDirty) {
+        QByteArray head(4, '\0');
+        putLe32(head.data(), m_directory->m_free);
+        writeBytes(4, head);
+    }
+    forgetFreeListChanges();
+}
+
+void CdxIndex::forgetFreeListChanges()
+{
+    m_freedUnwritten.clear();
+    m_takenFromList.clear();
+    m_freeHeadDirty = false;
+}
+
+// Every page of a tag's tree, from its root down (cached pages as they are in memory).
+std::vector<quint32> CdxIndex::treePages(CdxTag& t)
+{
+    std::vector<quint32> pages{t.m_root};
+    std::unordered_set<quint32> seen{t.m_root};
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const CdxNode* n = t.node(pages[i]);
+        if (n->leaf)
+            continue;
+        for (quint32 child : n->children) {
+            if (!seen.insert(child).second)
+                throw Error(
+                    err::CorruptIndex,
+                    QStringLiteral("Indexový soubor je poškozen (stránka %1 je ve stromu dvakrát).").arg(child));
+            pages.push_back(child);
+        }
+    }
+    return pages;
+}
+
+CdxIndex::PageUse CdxIndex::pageUse()
+{
+    PageUse use;
+    const qint64 size = m_store.size();
+    m_fileSize = std::max(m_fileSize, size);
+    use.pages = (size + CdxPage - 1) / CdxPage;
+    std::unordered_map<quint32, QString> owner;
+    auto own = [&](quint32 page, const QString& who) {
+        const auto [it, fresh] = owner.emplace(page, who);
+        if (!fresh)
+            use.faults << QStringLiteral("Stránka %1 indexu patří %2 i %3.").arg(page).arg(it->second, who);
+    };
+    const QString header = QStringLiteral("záhlaví souboru");
+    own(0, header);
+    own(CdxPage, header);
+    bool walked = true;
+    auto tree = [&](CdxTag& t, const QString& who) {
+        try {
+            for (quint32 p : treePages(t))
+                own(p, who);
+        } catch (const Error&) {
+            walked = false; // verifyStructure says what is wrong with it
+        }
+    };
+    tree(*m_directory, QStringLiteral("adresáři tagů"));
+    for (const auto& t : m_tags) {
+        const QString who = QStringLiteral("tagu %1").arg(t->name());
+        own(t->m_header, who);
+        own(t->m_header + CdxPage, who);
+        tree(*t, who);
+    }
+    std::unordered_set<quint32> free;
+    const QString broken = QStringLiteral("Seznam volných stránek indexu je přerušen: ");
+    for (quint32 p = freeHead(); p != CdxNone;) {
+        if (p % CdxPage != 0 || p < HeaderSize || qint64(p) + CdxPage > size) {
+            use.faults << broken + QStringLiteral("odkaz na stránku %1 mimo soubor.").arg(p);
+            break;
+        }
+        if (const auto it = owner.find(p); it != owner.end()) {
+            use.faults << broken + QStringLiteral("stránka %1 patří %2.").arg(p).arg(it->second);
+            break;
+        }
+        if (!free.insert(p).second) {
+            use.faults << broken + QStringLiteral("stránka %1 je v něm dvakrát.").arg(p);
+            break;
+        }
+        const QByteArray b = readBytes(p, 8);
+        if (le16(b.constData()) != FreePageMark) {
+            use.faults << broken + QStringLiteral("stránka %1 není označena jako volná.").arg(p);
+            break;
+        }
+        p = le32(b.constData() + 4);
+        if (p == 0)
+            p = CdxNone;
+    }
+    use.used = qint64(owner.size());
+    use.free = qint64(free.size());
+    use.lost = walked ? use.pages - use.used - use.free : -1;
+    return use;
+}
 
 std::unique_ptr<CdxTag> CdxIndex::readTagHeader(const QString& name, quint32 offset)
 {
@@ -267,7 +417,7 @@ std::unique_ptr<CdxTag> CdxIndex::readTagHeader(const QString& name, quint32 off
 void CdxIndex::readDirectory()
 {
     m_tags.clear();
-    m_freePages.clear();
+    forgetFreeListChanges();
     m_directory = readTagHeader(QString(), 0);
     if (m_directory->m_def.keyLength != DirectoryKeyLen)
         notAnIndex(m_path, QStringLiteral("chybné záhlaví"));
@@ -385,7 +535,18 @@ void CdxIndex::removeTag(const QString& name)
     CdxTag* t = tag(name);
     if (!t)
         throw Error(err::IndexTagNotFound, QStringLiteral("Tag %1 v indexu není.").arg(name));
+    // Its header and tree go to the free list (a tree too damaged to walk stays where it is).
+    std::vector<quint32> pages;
+    try {
+        pages = treePages(*t);
+    } catch (const Error&) {
+        pages.clear();
+    }
+    pages.push_back(t->m_header);
+    pages.push_back(t->m_header + CdxPage);
     m_directory->remove(CdxEntry{directoryKey(t->name()), t->m_header});
+    for (quint32 p : pages)
+        freePage(p);
     m_tags.erase(std::find_if(m_tags.begin(), m_tags.end(), [&](const auto& p) { return p.get() == t; }));
 }
 
@@ -393,6 +554,15 @@ void CdxIndex::buildTag(CdxTag* t, CdxKeyList entries)
 {
     requireWritable();
     entries.keyLength = t->keyLength();
+    // The tree it replaces goes to the free list; one too damaged to walk is left where it is.
+    std::vector<quint32> old;
+    try {
+        old = treePages(*t);
+    } catch (const Error&) {
+        old.clear();
+    }
+    for (quint32 p : old)
+        freePage(p);
     t->buildTree(entries, [this] { return allocatePage(); });
 }
 
@@ -492,7 +662,7 @@ void CdxIndex::rewrite(const std::vector<CdxTagDef>& defsIn, std::vector<CdxKeyL
         replaceWith(image);
     }
     m_fileSize = image.size();
-    m_freePages.clear();
+    forgetFreeListChanges();
     m_directory = std::move(dir);
     m_tags = std::move(tags);
 }
@@ -572,10 +742,7 @@ void CdxIndex::flush()
 {
     if (m_mode != Mode::ReadWrite)
         return;
-    bool any = m_directory->m_changed || m_directory->m_headerDirty;
-    for (const auto& t : m_tags)
-        any = any || t->m_changed || t->m_headerDirty;
-    if (!any)
+    if (!hasUnflushedChanges())
         return;
     // Remember what this flush overwrites so that a failure halfway leaves the file as it was
     // (a commit's buffer needs none: nothing reaches the file before its journal).
@@ -586,6 +753,7 @@ void CdxIndex::flush()
         for (const auto& t : m_tags)
             flushTag(*t);
         flushTag(*m_directory);
+        flushFreeList();
     } catch (...) {
         if (ownUndo)
             rollbackUndo();
@@ -597,7 +765,7 @@ void CdxIndex::flush()
 
 bool CdxIndex::hasUnflushedChanges() const
 {
-    bool pending = m_directory->m_changed || m_directory->m_headerDirty;
+    bool pending = m_directory->m_changed || m_directory->m_headerDirty || m_freeHeadDirty || !m_freedUnwritten.empty();
     for (const auto& t : m_tags)
         pending = pending || t->m_changed || t->m_headerDirty;
     return pending;
@@ -622,6 +790,8 @@ bool CdxIndex::refresh()
         reload();
         return true;
     }
+    // Another user's free list: pages freed or taken change no tree we cache, so nothing to drop.
+    m_directory->m_free = le32(h.constData() + 4);
     bool dropped = false;
     for (const auto& t : m_tags) {
         const QByteArray th = readBytes(t->m_header, 12);

@@ -20,6 +20,12 @@
 //   masks, their bit widths and the bytes per entry; entry infos from byte 24 forward (record number,
 //   duplicate count, trailing count packed low to high), the unshared key bytes from the page end
 //   backwards. Trailing pad is a space for MACHINE character keys and a zero byte for every other key.
+// - Free pages: the file header's free-list field heads a chain of the pages that trees gave up,
+//   shared by every tag of the file. The published layout names only the field ("pointer to free
+//   node list, -1 if not present" [MS-IDX]); unused pages carry attributes 0xFFFF (reference 3.1);
+//   runtime-made files hold 0 there. How the chain is linked is not published, so it is ours: a
+//   free page has attributes 0xFFFF and at byte 4 the offset of the next free page (little-endian,
+//   -1 = the last), the rest zero; an empty list is written as 0. Tag headers keep theirs as read.
 // Keys sort as unsigned bytes, ties by record number. A descending tag stores ascending keys; only
 // the walk is reversed, which is the caller's business (every call here works in stored order).
 #pragma once
@@ -34,10 +40,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace xb {
@@ -184,7 +192,7 @@ private:
     char m_pad = ' ';
     bool m_headerDirty = false;
     bool m_headerNew = false; // the whole header (with its expressions) still has to be written
-    quint32 m_free = 0;       // free-list head as found
+    quint32 m_free = 0;       // free-list field: the file's list in the directory, kept as read in a tag
     std::unordered_map<quint32, std::unique_ptr<CdxNode>> m_nodes; // decoded pages of this tag
 
     bool m_changed = false;                               // some page changed since the last flush
@@ -292,6 +300,20 @@ public:
     using LockedRead = std::function<void(const std::function<void()>&)>;
     void setLockedRead(LockedRead f) { m_lockedRead = std::move(f); }
 
+    // How the pages of the file are used, as last flushed: the headers and tree pages of the tags,
+    // the free list, and the rest (lost: pages nothing points at, which writers without a free
+    // list leave behind; -1 when a tree could not be walked). Faults in Czech: a broken free list,
+    // a page of two owners. Tree faults are verifyStructure's.
+    struct PageUse
+    {
+        qint64 pages = 0;
+        qint64 used = 0;
+        qint64 free = 0;
+        qint64 lost = 0;
+        QStringList faults;
+    };
+    PageUse pageUse();
+
     // Undo log for the transactions of the table layer: between beginUndo and endUndo every page a
     // flush overwrites is kept, and rollbackUndo puts the file back byte for byte as it was.
     void beginUndo();
@@ -310,7 +332,12 @@ private:
     std::unique_ptr<CdxTag> m_directory; // the tag directory as a tag (header at 0)
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     qint64 m_fileSize = 0;
-    std::vector<quint32> m_freePages; // pages freed in this session, reused before growing the file
+    // The free list (layout above). Its head is the directory's header field; pages freed since
+    // the last flush wait here for their mark (page -> next), and the pages taken off the list
+    // since then are remembered so that a chain leading back to one of them is not followed.
+    std::map<quint32, quint32> m_freedUnwritten;
+    std::unordered_set<quint32> m_takenFromList;
+    bool m_freeHeadDirty = false;
     bool m_undoOn = false;
     qint64 m_undoSize = 0;
     std::unordered_map<quint32, QByteArray> m_undoPages;
@@ -328,6 +355,12 @@ private:
     quint32 allocatePage();
     quint32 allocateRun(int pages);
     void freePage(quint32 offset);
+    quint32 freeHead() const;
+    void setFreeHead(quint32 page);
+    std::optional<quint32> nextFree(quint32 page);
+    void flushFreeList();
+    void forgetFreeListChanges();
+    std::vector<quint32> treePages(CdxTag& t);
     QByteArray encodeTagHeader(const CdxTag& t) const;
     void flushTag(CdxTag& t);
     void setupTag(CdxTag& t);

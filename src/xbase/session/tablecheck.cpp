@@ -173,6 +173,9 @@ QStringList checkTable(const QString& path)
                 faults << QStringLiteral("Tag %1: %2").arg(tag->name(), e.message());
             }
         }
+        // Pages on the free list belong to no tag; lost pages (left by writers without a free
+        // list) waste room but harm nothing, so only a broken list or a page owned twice is a fault.
+        faults << ix->pageUse().faults;
     }
     return faults;
 }
