@@ -53,12 +53,31 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const char* const usage = "použití: make_dataset ADRESÁŘ [POČET_BYTŮ]\n"
+                              "  zapíše do ADRESÁŘE (který ještě nesmí obsahovat data) prázdná data\n"
+                              "  z tablenew/schema.txt a POČET_BYTŮ bytů (výchozí 100000)\n";
+    if (args.size() == 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option is never taken for a folder's name.
+    for (const QString& a : args.mid(1))
+        if (a.startsWith(QLatin1Char('-'))) {
+            std::fprintf(stderr, "make_dataset: neznámá volba %s\n%s", a.toLocal8Bit().constData(), usage);
+            return 2;
+        }
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "použití: make_dataset ADRESÁŘ [POČET_BYTŮ]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const QString folder = QDir(args[1]).absolutePath();
-    const qint64 rows = args.size() > 2 ? args[2].toLongLong() : 100000;
+    bool ok = true;
+    const qint64 rows = args.size() > 2 ? args[2].toLongLong(&ok) : 100000;
+    if (!ok || rows < 0) {
+        std::fprintf(stderr, "make_dataset: počet bytů musí být celé číslo (%s)\n%s", args[2].toLocal8Bit().constData(),
+                     usage);
+        return 2;
+    }
     try {
         dataset::buildFromSchema(QStringLiteral(MORVADEL_SOURCE_DIR "/tablenew/schema.txt"), folder);
         auto db = xb::Database::open(QDir(folder).filePath(QStringLiteral("MORVADEL.DBC")));
