@@ -8,14 +8,23 @@
 #include "../formbase/formtest.h"
 #include "bulkfixture.h"
 #include "frame/errormessager.h"
+#include "frame/mainmenu.h"
 #include "frame/messages.h"
+#include "register/frmdata_nav.h"
+#include "register/registerforms.h"
+#include "selection/tr_.h"
 #include "xbase/session/tablecheck.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -397,6 +406,95 @@ TEST(KopplochForm, OpensOnlyOnASourceWithLinkedRoomsAndClosesAfterTheRun)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(f) << "the run always closes the form";
     EXPECT_EQ(linked(fx.set, "T000000001"), kSourceRooms);
+}
+
+// As a user reaches it: "Úlohy" > "Přehled bytů a nájemců", the source's row, "Akce" > "Kopie
+// ploch z aktuálního bytu do vybraných bytů", two flats chosen, OK, "Ano": the source's rooms stand
+// in those two flats alone, and the list is there again.
+TEST(KopplochForm, FromTheFlatListsAkceMenuIntoTheChosenFlats)
+{
+    formtest::Program program{false};
+    program.window->resize(1280, 900);
+    program.window->show();
+    Fixture fx(program.app->settings.paths.cdatapath);
+    ASSERT_TRUE(flattest::copyTaskTable(program.folder()));
+    reg::registerForms(*program.app);
+    const QStringList otherBefore = linked(fx.set, "T000000002");
+    const auto rowBefore = row(fx.set, "T000000002");
+
+    program.app->mainMenu()->trigger(frame::MenuBar::PrehledBytu);
+    reg::frmData_Nav* list = nullptr;
+    for (QMdiSubWindow* w : program.window->mdiArea()->subWindowList())
+        if (auto* l = qobject_cast<reg::frmData_Nav*>(w->widget()))
+            list = l;
+    ASSERT_NE(list, nullptr);
+    xb::Cursor& flats = list->mainCursor();
+    qint64 source = 0;
+    for (flats.goTop(); !flats.eof() && !source; flats.skip())
+        if (flats.value(QStringLiteral("idc")).toString().trimmed() == QLatin1String("S000000001"))
+            source = flats.recNo();
+    ASSERT_GT(source, 0);
+    list->refreshgridu(source);
+
+    // The copy form is modal: it is handled from inside its own loop.
+    QString caption, sourceFlat;
+    QStringList asked;
+    bool handled = false;
+    QTimer::singleShot(0, [&] {
+        reg::kopploch* f = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* k = qobject_cast<reg::kopploch*>(w); k && k->isVisible())
+                f = k;
+        if (!f)
+            return;
+        handled = true;
+        caption = f->caption();
+        sourceFlat = f->findChild<QLineEdit*>(QStringLiteral("txt_cb"))->text();
+        // The panel's keys as the selection list hands them back.
+        xb::Cursor& keys = f->session().at(QStringLiteral("S_VYBRANO"));
+        for (const char* idc : {"T000000001", "T000000004"}) {
+            keys.append();
+            keys.replace({{QStringLiteral("keyfield"), text(QString::fromLatin1(idc))},
+                          {QStringLiteral("adresa"), text(address(idc))}});
+        }
+        f->panel()->upravvyber();
+        f->panel()->setCount(2);
+        f->obnovtlacitka();
+        ScriptedResponder answers({Answer::Yes});
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        asked = answers.texts();
+    });
+    // Never left waiting: a form still open then is closed.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    watchdog.start(20000);
+
+    ScriptedResponder quiet;
+    QTest::mouseClick(list->cmdAkce, Qt::LeftButton);
+    QMenu* menu = list->akceMenu();
+    ASSERT_TRUE(menu->isVisible()) << "the menu opens at the button";
+    ASSERT_EQ(menu->actions().value(0)->text(), u("Kopie ploch z aktuálního bytu do vybraných bytů"));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(handled) << "the copy form opened";
+    EXPECT_EQ(caption, u("Kopie ploch ze zvoleného bytu do vybraných bytů"));
+    EXPECT_EQ(sourceFlat, QStringLiteral("001")) << "the list's current flat is the source";
+    EXPECT_EQ(asked, QStringList{u("Opravdu chcete přepsat původní plochy u vybraných bytů?")});
+    for (const char* idc : {"T000000001", "T000000004"}) {
+        EXPECT_EQ(linked(fx.set, idc), kSourceRooms) << idc;
+        EXPECT_TRUE(row(fx.set, idc).at(QStringLiteral("plochy")).toBool()) << idc;
+    }
+    EXPECT_EQ(linked(fx.set, "T000000002"), otherBefore) << "a flat not chosen keeps its rooms";
+    EXPECT_EQ(row(fx.set, "T000000002"), rowBefore);
+    EXPECT_EQ(linked(fx.set, "S000000001"), kSourceRooms);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(quiet.unanswered().isEmpty()) << quiet.unanswered().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
