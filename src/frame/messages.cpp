@@ -138,7 +138,10 @@ public:
     Answer box(const QString& text, Buttons buttons, Icon icon, const QString& title) override
     {
         clearWaitWindow();
-        QMessageBox mb(qtIcon(icon), title, text, QMessageBox::NoButton, g_parent);
+        // Over the modal form that asks (a top-level dialog of its own), else the main window
+        // would be raised above that form and hide it while the box is up.
+        QWidget* modal = QApplication::activeModalWidget();
+        QMessageBox mb(qtIcon(icon), title, text, QMessageBox::NoButton, modal ? modal : g_parent.data());
         const ButtonSet set = qtButtons(buttons);
         for (auto b : set.buttons)
             mb.addButton(b)->setText(buttonText(fromQt(b)));

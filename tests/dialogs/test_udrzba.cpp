@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -290,6 +291,48 @@ TEST_F(Udrzba, ASecondProcessHoldingATableOrTheContainer)
         if (exclusive || !opener.isOpen())
             opener.open(data + QStringLiteral("MORVADEL.DBC"));
     }
+}
+
+// The real message boxes sit on the maintenance window that asks: parented to the main window,
+// a box raises the main window over that window, which then stays hidden behind it.
+TEST_F(Udrzba, AHeldTablesBoxSitsOnTheWindowThatAsks)
+{
+    struct Case
+    {
+        const char* what;
+        Choice choice;
+        const char* window;
+    } cases[] = {
+        {"the run over all tables", {.odstranit = true}, "framedialogs::udrzbadb"},
+        {"the chooser", {.odstranit = true, .odstranitVybrane = true}, "framedialogs::seludrzb"},
+    };
+    frame::Responder* before = frame::Messages::setResponder(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Holder other(QStringLiteral(LOCKHELPER), {data + QStringLiteral("DATA.DBF"), u("100")});
+        ASSERT_TRUE(other.ready);
+        QString text, on;
+        std::function<void(int)> answer = [&](int triesLeft) {
+            QTimer::singleShot(10, [&, triesLeft] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    text = box->text();
+                    QWidget* w = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                    on = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
+                    box->buttons().value(0)->click();
+                } else if (triesLeft > 0) {
+                    answer(triesLeft - 1);
+                }
+            });
+        };
+        answer(500);
+        std::function<void(framedialogs::seludrzb*)> chooser;
+        if (c.choice.odstranitVybrane)
+            chooser = [](framedialogs::seludrzb* f) { QTest::mouseClick(f->okButton(), Qt::LeftButton); };
+        run(c.choice, chooser);
+        EXPECT_TRUE(text.startsWith(u("V tabulce \"DATA\""))) << text.toStdString();
+        EXPECT_EQ(on.toStdString(), c.window);
+    }
+    frame::Messages::setResponder(before);
 }
 
 TEST_F(Udrzba, TheChooserForRebuildingThenEveryTablePacked)
