@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace xb {
 
@@ -54,6 +55,7 @@ struct Table::Impl : TransactionStore
     bool closed = false;
     TableLocks locks{[this] { return dbf->fd(); }};
     TableTransaction txn{*this};
+    bool applied = false; // this table's part of the transaction's end is written and flushed
 
     // Set when a failed write could not be put back: the files may not be what we believe, and
     // only opening the table again (which rolls back a journal left behind) makes them sure.
@@ -324,6 +326,19 @@ struct Table::Impl : TransactionStore
     {
         if (damaged.isEmpty())
             damaged = why.isEmpty() ? QStringLiteral("chyba zápisu") : why;
+    }
+
+    // After a transaction's commit: the header as the file holds it (the next commit writes its
+    // own date).
+    void afterCommit() noexcept
+    {
+        try {
+            dbf->forgetWrites();
+        } catch (const Error& e) {
+            markDamaged(e.message());
+        } catch (const std::exception& e) {
+            markDamaged(QString::fromLocal8Bit(e.what()));
+        }
     }
 
     // After a commit's buffers were discarded: header and index as the files hold them. When even
@@ -796,10 +811,12 @@ void Table::transactionApply(Journal& journal)
     d->txn.writePending(stored);
     if (d->cdx)
         d->cdx->flush();
+    d->applied = true;
 }
 
 void Table::transactionUndoApplied()
 {
+    d->applied = false;
     d->afterDiscard();
     d->locks.releaseCommitSides();
 }
@@ -808,9 +825,16 @@ void Table::transactionFinish()
 {
     d->locks.releaseCommitSides();
     const bool hadPending = d->txn.hasPending();
+    const bool committed = std::exchange(d->applied, false);
     d->forgetTransaction();
-    if (d->cdx && hadPending)
-        d->afterDiscard(); // the index as committed (pages of the commit were cached meanwhile)
+    if (!hadPending)
+        return;
+    // A commit leaves the pages it wrote cached, as they are now on disk; otherwise the index
+    // as committed is read again.
+    if (committed)
+        d->afterCommit();
+    else if (d->cdx)
+        d->afterDiscard();
 }
 
 bool Table::isDamaged() const { return !d->damaged.isEmpty(); }
