@@ -538,11 +538,18 @@ quint32 DbfTable::appendRecords(const char* buffer, quint32 count)
         return m_recordCount;
     if (std::numeric_limits<quint32>::max() - m_recordCount < count)
         throw Error(err::WriteFailed, QStringLiteral("Tabulka %1 je plná.").arg(fileLabel()));
+    const qint64 at = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
     const qint64 bytes = qint64(count) * m_recordLength;
-    QByteArray b(bytes + 1, Qt::Uninitialized);
-    std::memcpy(b.data(), buffer, size_t(bytes));
-    b[bytes] = kEof;
-    writeAt(qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength, b.constData(), b.size());
+    if (count == 1) {
+        QByteArray b(bytes + 1, Qt::Uninitialized);
+        std::memcpy(b.data(), buffer, size_t(bytes));
+        b[bytes] = kEof;
+        writeAt(at, b.constData(), b.size());
+    } else {
+        // Many records are not copied once more for the end-of-file byte.
+        writeAt(at, buffer, bytes);
+        writeAt(at + bytes, &kEof, 1);
+    }
     m_recordCount += count;
     writeCountAndDate();
     return m_recordCount;
