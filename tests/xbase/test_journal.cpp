@@ -3,6 +3,7 @@
 // the next open rolls back every folder of it. Failures are injected into the file writes.
 #include "test_session_util.h"
 
+#include "xbase/dbc/database.h"
 #include "xbase/dbf/decimal.h"
 #include "xbase/os/os.h"
 #include "xbase/session/cursor.h"
@@ -137,6 +138,34 @@ TEST_F(JournalTest, AFailedUndoDamagesTheTablesAndTheNextOpenRollsBackEveryFolde
     r.values[0] = Value(QStringLiteral("znovu"));
     again->write(1, r);
     EXPECT_EQ(tagsMismatch(*again), QString());
+}
+
+// A commit that writes the foreign folder first (as the export to Kaverin orders it) still leaves
+// its journal in the data folder of the session's database: opening the data folder after a
+// crash finds it and rolls both folders back.
+TEST_F(JournalTest, AForeignFolderWrittenFirstLeavesTheJournalInTheDataFolder)
+{
+    const auto before = bytes();
+    {
+        DataSession s;
+        s.setDatabase(std::shared_ptr<Database>(Database::create(dir.filePath(QStringLiteral("data/data.dbc")), 1250)));
+        const auto withDbc = bytes();
+        s.use(dataTable());
+        s.use(kaverinTable());
+        s.transaction().setWriteOrder([this](const Table& t) { return t.path() == dataTable() ? 1 : 0; });
+        s.transaction().begin();
+        change(s);
+        os::failWritesAfter(3);
+        EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::TableCorrupt);
+        os::failWritesAfter(-1);
+        EXPECT_NE(bytes(), withDbc);
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("kaverin"))).entryList({Journal::filePattern()}).isEmpty());
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("data"))).entryList({Journal::filePattern()}).size(), 1);
+    }
+    auto again = Table::open(dataTable(), OpenMode::Shared);
+    auto after = bytes();
+    std::erase_if(after, [](const auto& e) { return e.first.startsWith(QLatin1String("data.")); });
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(JournalTest, ASingleSaveThatCannotBePutBackDamagesItsTable)

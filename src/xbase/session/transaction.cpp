@@ -1,10 +1,12 @@
 #include "xbase/session/transaction.h"
 
+#include "xbase/dbc/database.h"
 #include "xbase/error.h"
 #include "xbase/session/datasession.h"
 #include "xbase/session/journal.h"
 #include "xbase/session/table.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -23,6 +25,26 @@ int Transaction::begin()
     return ++m_level;
 }
 
+// The journal lies where the next open after a crash looks first: the folder of the session's
+// database when the commit writes a table there (a foreign folder written first, as the export
+// to Kaverin does, must not hide it from whoever opens the data folder), else the folder of the
+// first table written.
+QString Transaction::journalFolder(const std::vector<std::shared_ptr<Table>>& tables) const
+{
+    QString first;
+    const QString home = m_session.database() ? QDir(m_session.database()->folder()).canonicalPath() : QString();
+    for (const auto& t : tables) {
+        if (t->isTemporary() || !t->hasPendingWrites())
+            continue;
+        const QFileInfo info(t->path());
+        if (!home.isEmpty() && info.absoluteDir().canonicalPath() == home)
+            return info.absolutePath();
+        if (first.isEmpty())
+            first = info.absolutePath();
+    }
+    return first;
+}
+
 void Transaction::end()
 {
     if (m_level == 0)
@@ -38,8 +60,9 @@ void Transaction::end()
         return;
     }
     // The outermost end: every table writes, or none keeps anything. The tables' files go
-    // through one journal (in the folder of the first table written, whatever folders the others
-    // are in); cursors' temporary tables through one that writes nothing to disk.
+    // through one journal, whatever folders they are in; cursors' temporary tables through one
+    // that writes nothing to disk.
+    const QString journalFolder = this->journalFolder(tables);
     std::optional<Journal> durable;
     std::optional<Journal> temporary;
     std::vector<Table*> applied;
@@ -50,7 +73,8 @@ void Transaction::end()
                 continue;
             std::optional<Journal>& journal = t->isTemporary() ? temporary : durable;
             if (!journal)
-                journal.emplace(QFileInfo(t->path()).absolutePath(), !t->isTemporary());
+                journal.emplace(t->isTemporary() ? QFileInfo(t->path()).absolutePath() : journalFolder,
+                                !t->isTemporary());
             applied.push_back(t.get());
             t->setApplyFailureAfter(budget);
             t->transactionApply(*journal);

@@ -4,7 +4,11 @@
 // forgets what was written since it began; nothing of it ever touched a file.
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace xb {
 
@@ -35,6 +39,8 @@ public:
     void injectFailureAfter(int writes);
 
 private:
+    QString journalFolder(const std::vector<std::shared_ptr<Table>>& tables) const;
+
     DataSession& m_session;
     int m_level = 0;
     int m_failAfter = -1;
