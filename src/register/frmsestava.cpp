@@ -63,14 +63,6 @@ std::vector<QString> chosenIdc(xb::DataSession& session)
     return out;
 }
 
-QString flatKey(const xb::Cursor& c, const int f[4])
-{
-    QString k;
-    for (int i = 0; i < 4; ++i)
-        k += c.value(f[i]).toString();
-    return k;
-}
-
 } // namespace
 
 const SestavaDef* sestavaDef(const QString& module)
@@ -129,124 +121,172 @@ bool pripravPrijemci(xb::DataSession& session, bool filtr, bool nezarazene, bool
     return true;
 }
 
-bool pripravSeznam(xb::DataSession& session, int rok, bool nezarazene, bool beznavyseni)
+namespace {
+
+// The columns of SEZNAM and where each comes from: the flat's address and cb, which addressee,
+// the room number, every room column (its cb is the flat's), then the joined row's idc, the
+// addressee and the rent data it prints.
+struct SeznamShape
+{
+    std::vector<xb::ColumnDef> cols;
+    std::vector<int> fromData, fromRoom, fromTail;
+    int adr[2][7];
+    int cm = -1;
+};
+
+SeznamShape seznamShape(const xb::Cursor& data, const xb::Cursor& plochy)
+{
+    static const char* const kHead[] = {"ab_obec", "ab_ulice", "ab_cp", "ab_co", "cb"};
+    static const char* const kTail[] = {"idc", "mesnajem", "podlplocha", "aktnajem", "cn",
+                                        "mp",  "nsazba",   "nnajem",     "zvysnaj",  "kraj"};
+    static const char* const kAdr[] = {"adr1", "adr2", "ulice", "cp", "co", "obec", "psc"};
+    SeznamShape s;
+    auto dataCol = [&](const char* n, std::vector<int>& from) {
+        const int i = data.requireField(QLatin1String(n));
+        const xb::FieldDef& f = data.field(i);
+        s.cols.push_back(xb::ColumnDef{QLatin1String(n), f.type, f.width, f.decimals, false});
+        from.push_back(i);
+    };
+    for (const char* n : kHead)
+        dataCol(n, s.fromData);
+    s.cols.push_back({QStringLiteral("cis_naj"), 'C', 1});
+    s.cols.push_back({QStringLiteral("cis_mis"), 'C', 2});
+    for (int i = 0; i < plochy.fieldCount(); ++i) {
+        if (plochy.fieldName(i).compare(QLatin1String("cb"), Qt::CaseInsensitive) == 0)
+            continue;
+        const xb::FieldDef& f = plochy.field(i);
+        s.cols.push_back(xb::ColumnDef{f.name, f.type, f.width, f.decimals, false});
+        s.fromRoom.push_back(i);
+    }
+    for (const char* n : kTail)
+        dataCol(n, s.fromTail);
+    for (int a = 0; a < 7; ++a) {
+        for (int p = 0; p < 2; ++p)
+            s.adr[p][a] = data.requireField(QStringLiteral("p%1_%2").arg(p + 1).arg(QLatin1String(kAdr[a])));
+        const xb::FieldDef& f = data.field(s.adr[0][a]);
+        s.cols.push_back(
+            xb::ColumnDef{QStringLiteral("p_") + QLatin1String(kAdr[a]), f.type, f.width, f.decimals, false});
+    }
+    s.cm = plochy.requireField(QStringLiteral("cm"));
+    return s;
+}
+
+// A chosen row of the working year with, for each addressee who has a name, the head of the
+// sort key of its lines: ab_obec, ab_ulice, ab_cp, ab_co, cb, the row's idc (two rows of one key
+// stay apart) and the addressee.
+struct ChosenFlat
+{
+    xb::Row row;
+    QString head[2];
+};
+
+QString flatKey(const xb::Row& r, const int f[4])
+{
+    QString k;
+    for (int i = 0; i < 4; ++i)
+        k += r.values[size_t(f[i])].toString();
+    return k;
+}
+
+// S_VYBER (the distinct flat keys of the chosen rows of the working year) and, by flat key, the
+// chosen rows that pass the boxes. Only these are joined: flats typed by hand share a blank key
+// but for cb, and must not bring in each other's tenants.
+std::map<QString, std::vector<ChosenFlat>> chosenFlats(xb::DataSession& session, const SeznamShape& shape, int rok,
+                                                       bool nezarazene, bool beznavyseni)
 {
     xb::Cursor& data = session.at(kData);
-    xb::Cursor& plochy = session.at(kPlochy);
-    const int dKey[4] = {data.requireField(QStringLiteral("ko")), data.requireField(QStringLiteral("kc")),
-                         data.requireField(QStringLiteral("cp")), data.requireField(QStringLiteral("cb"))};
-    const int pKey[4] = {plochy.requireField(QStringLiteral("ko")), plochy.requireField(QStringLiteral("kc")),
-                         plochy.requireField(QStringLiteral("cp")), plochy.requireField(QStringLiteral("cb"))};
+    const int key[4] = {data.requireField(QStringLiteral("ko")), data.requireField(QStringLiteral("kc")),
+                        data.requireField(QStringLiteral("cp")), data.requireField(QStringLiteral("cb"))};
     const int dRok = data.requireField(QStringLiteral("rok"));
     const int dKraj = data.requireField(QStringLiteral("kraj"));
     const int dMp = data.requireField(QStringLiteral("mp"));
-
-    // The chosen rows of the working year that pass the boxes, by flat key. Only these are joined:
-    // flats typed by hand share a blank key but for cb, and must not bring in each other's tenants.
-    std::map<QString, std::vector<xb::Row>> chosen;
+    std::map<QString, std::vector<ChosenFlat>> chosen;
     std::set<QString> seen;
     xb::Cursor& vyber = session.createCursor(kVyber, {{QStringLiteral("ko"), 'C', 2},
                                                       {QStringLiteral("kc"), 'C', 2},
                                                       {QStringLiteral("cp"), 'C', 5},
                                                       {QStringLiteral("cb"), 'C', 3}});
     for (const QString& k : chosenIdc(session)) {
-        if (!data.seek(xb::Value(k), QStringLiteral("IDC")) || data.value(dRok).toDecimal() != xb::Decimal(rok))
+        if (!data.seek(xb::Value(k), QStringLiteral("IDC")))
             continue;
-        const QString key = flatKey(data, dKey);
-        if (seen.insert(key).second) {
+        ChosenFlat flat{data.row(), {}};
+        const auto& v = flat.row.values;
+        if (v[size_t(dRok)].toDecimal() != xb::Decimal(rok))
+            continue;
+        const QString fk = flatKey(flat.row, key);
+        if (seen.insert(fk).second) {
             xb::Row r = vyber.table().blankRow();
             for (int i = 0; i < 4; ++i)
-                r.values[size_t(i)] = data.value(dKey[i]);
+                r.values[size_t(i)] = v[size_t(key[i])];
             vyber.appendRow(r);
         }
-        if (projdeVyberem(data.value(dKraj).toString(), data.value(dMp).toDecimal(), nezarazene, beznavyseni))
-            chosen[key].push_back(data.row());
-    }
-
-    // SEZNAM: the flat's address and cb, which addressee, the room number, every room column (its
-    // cb is the flat's), then the joined row's idc, the addressee and the rent data it prints.
-    static const char* const kHead[] = {"ab_obec", "ab_ulice", "ab_cp", "ab_co", "cb"};
-    static const char* const kTail[] = {"idc", "mesnajem", "podlplocha", "aktnajem", "cn",
-                                        "mp",  "nsazba",   "nnajem",     "zvysnaj",  "kraj"};
-    static const char* const kAdr[] = {"adr1", "adr2", "ulice", "cp", "co", "obec", "psc"};
-    std::vector<xb::ColumnDef> cols;
-    std::vector<int> fromData;
-    auto dataCol = [&](const QString& name, const QString& as) {
-        const int i = data.requireField(name);
-        const xb::FieldDef& f = data.field(i);
-        cols.push_back(xb::ColumnDef{as, f.type, f.width, f.decimals, false});
-        fromData.push_back(i);
-    };
-    for (const char* n : kHead)
-        dataCol(QLatin1String(n), QLatin1String(n));
-    cols.push_back({QStringLiteral("cis_naj"), 'C', 1});
-    cols.push_back({QStringLiteral("cis_mis"), 'C', 2});
-    std::vector<int> fromRoom;
-    for (int i = 0; i < plochy.fieldCount(); ++i) {
-        if (plochy.fieldName(i).compare(QLatin1String("cb"), Qt::CaseInsensitive) == 0)
+        if (!projdeVyberem(v[size_t(dKraj)].toString(), v[size_t(dMp)].toDecimal(), nezarazene, beznavyseni))
             continue;
-        const xb::FieldDef& f = plochy.field(i);
-        cols.push_back(xb::ColumnDef{f.name, f.type, f.width, f.decimals, false});
-        fromRoom.push_back(i);
-    }
-    std::vector<int> fromTail;
-    for (const char* n : kTail) {
-        const int i = data.requireField(QLatin1String(n));
-        const xb::FieldDef& f = data.field(i);
-        cols.push_back(xb::ColumnDef{QLatin1String(n), f.type, f.width, f.decimals, false});
-        fromTail.push_back(i);
-    }
-    int adr[2][7];
-    for (int a = 0; a < 7; ++a) {
+        QString head;
+        for (int i : shape.fromData)
+            head += v[size_t(i)].toString() + QChar(1);
+        head += v[size_t(shape.fromTail[0])].toString() + QChar(1);
         for (int p = 0; p < 2; ++p)
-            adr[p][a] = data.requireField(QStringLiteral("p%1_%2").arg(p + 1).arg(QLatin1String(kAdr[a])));
-        const xb::FieldDef& f = data.field(adr[0][a]);
-        cols.push_back(
-            xb::ColumnDef{QStringLiteral("p_") + QLatin1String(kAdr[a]), f.type, f.width, f.decimals, false});
+            flat.head[p] = head + QString::number(p + 1) + QChar(1);
+        chosen[fk].push_back(std::move(flat));
     }
-    const int cm = plochy.requireField(QStringLiteral("cm"));
+    return chosen;
+}
 
-    struct Line
-    {
-        xb::Row row;
-        QString order;
-    };
-    std::vector<Line> lines;
-    xb::Table& shape = session.createCursor(kSeznam, cols).table();
-    const xb::Row blank = shape.blankRow();
+struct SeznamLine
+{
+    xb::Row row;
+    QString order;
+};
+
+// A line per room of a chosen flat's key and addressee with a name, in the pages' order.
+std::vector<SeznamLine> joinRooms(xb::Cursor& plochy, const SeznamShape& shape,
+                                  const std::map<QString, std::vector<ChosenFlat>>& chosen, const xb::Row& blank)
+{
+    const int key[4] = {plochy.requireField(QStringLiteral("ko")), plochy.requireField(QStringLiteral("kc")),
+                        plochy.requireField(QStringLiteral("cp")), plochy.requireField(QStringLiteral("cb"))};
+    std::vector<SeznamLine> lines;
+    // One read per room: each value read of a shared table goes to the disk again.
     for (plochy.goTop(); !plochy.eof(); plochy.skip()) {
-        const auto it = chosen.find(flatKey(plochy, pKey));
+        const xb::Row room = plochy.row();
+        const auto it = chosen.find(flatKey(room, key));
         if (it == chosen.end())
             continue;
-        const xb::Row room = plochy.row();
-        for (const xb::Row& flat : it->second)
+        const xb::Value& cm = room.values[size_t(shape.cm)];
+        for (const ChosenFlat& flat : it->second)
             for (int p = 0; p < 2; ++p) {
-                if (flat.values[size_t(adr[p][0])].toString().trimmed().isEmpty())
+                const auto& f = flat.row.values;
+                if (f[size_t(shape.adr[p][0])].toString().trimmed().isEmpty())
                     continue;
-                Line l{blank, {}};
+                SeznamLine l{blank, flat.head[p] + cm.toString()};
                 size_t c = 0;
-                for (int i : fromData)
-                    l.row.values[c++] = flat.values[size_t(i)];
+                for (int i : shape.fromData)
+                    l.row.values[c++] = f[size_t(i)];
                 l.row.values[c++] = xb::Value(QString::number(p + 1));
-                l.row.values[c++] = room.values[size_t(cm)];
-                for (int i : fromRoom)
+                l.row.values[c++] = cm;
+                for (int i : shape.fromRoom)
                     l.row.values[c++] = room.values[size_t(i)];
-                for (int i : fromTail)
-                    l.row.values[c++] = flat.values[size_t(i)];
+                for (int i : shape.fromTail)
+                    l.row.values[c++] = f[size_t(i)];
                 for (int a = 0; a < 7; ++a)
-                    l.row.values[c++] = flat.values[size_t(adr[p][a])];
-                // ab_obec, ab_ulice, ab_cp, ab_co, cb; then the row (two rows of one key stay
-                // apart), the addressee and the room.
-                for (size_t i = 0; i < 5; ++i)
-                    l.order += l.row.values[i].toString() + QChar(1);
-                l.order += flat.values[size_t(fromTail[0])].toString() + QChar(1) + QString::number(p + 1) + QChar(1) +
-                           room.values[size_t(cm)].toString();
+                    l.row.values[c++] = f[size_t(shape.adr[p][a])];
                 lines.push_back(std::move(l));
             }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.order < b.order; });
-    xb::Cursor& seznam = session.at(kSeznam);
-    for (const Line& l : lines)
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const SeznamLine& a, const SeznamLine& b) { return a.order < b.order; });
+    return lines;
+}
+
+} // namespace
+
+bool pripravSeznam(xb::DataSession& session, int rok, bool nezarazene, bool beznavyseni)
+{
+    const SeznamShape shape = seznamShape(session.at(kData), session.at(kPlochy));
+    const auto chosen = chosenFlats(session, shape, rok, nezarazene, beznavyseni);
+    xb::Cursor& seznam = session.createCursor(kSeznam, shape.cols);
+    const auto lines = joinRooms(session.at(kPlochy), shape, chosen, seznam.table().blankRow());
+    for (const SeznamLine& l : lines)
         seznam.appendRow(l.row);
     seznam.goTop();
     return true;
