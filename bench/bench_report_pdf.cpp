@@ -1,6 +1,7 @@
 // Rendering one-page notices to PDF: the pages are streamed into the file as the engine lays
-// them, so the peak memory after 10,000 pages stays near that after 100.
-//   build/bench/bench_report_pdf   (peak_rss_mb is the process's peak after the run)
+// them, so the memory a run of 10,000 pages rises by stays near that of 100.
+//   build/bench/bench_report_pdf   (peak_mb: the run's own peak; rise_mb: over what was resident)
+#include "peakmemory.h"
 #include "report/documents.h"
 #include "report/engine.h"
 #include "report/layout.h"
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -27,13 +27,6 @@ const char* kNotice = R"J({
     {"type": "box", "x": 0, "y": 88, "width": 170, "height": 16},
     {"type": "text", "x": 100, "y": 200, "width": 70, "height": 6, "text": "podpis pronajímatele", "align": "center"},
     {"type": "line", "x": 100, "y": 199, "width": 70, "height": 0}]}]})J";
-
-double peakRssMb()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return r.ru_maxrss / 1024.0;
-}
 
 void BM_NoticesToPdf(benchmark::State& state)
 {
@@ -62,6 +55,8 @@ void BM_NoticesToPdf(benchmark::State& state)
     report::Layout::fromJson(QByteArray(kNotice), &layout);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("oznameni.pdf"));
+    const double before = benchmem::residentMb();
+    benchmem::resetPeak();
     for (auto _ : state) {
         report::Engine e(layout, c);
         report::DocumentOptions o;
@@ -69,7 +64,8 @@ void BM_NoticesToPdf(benchmark::State& state)
             state.SkipWithError("PDF not written");
     }
     state.counters["pages"] = n;
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_mb"] = benchmem::peakMb();
+    state.counters["rise_mb"] = benchmem::peakMb() - before;
     state.counters["pdf_mb"] = QFile(pdf).size() / 1048576.0;
 }
 

@@ -1,7 +1,12 @@
 // The item run, the protocol's cursor and the protocol to PDF on 10,000 flats with 50,000 rooms
 // (and 10,000 rows of an earlier year sharing them):
-//   build/bench/bench_sestavy   (peak_rss_mb is the process's peak after the run)
+//   build/bench/bench_sestavy
+// The protocol runs for 100 flats, then for all 10,000 (a page each). Each run reports its own
+// peak memory (peak_mb) and how far it rose over what was resident before it (rise_mb); the
+// 10,000 pages fail when they rise more than kMarginMb above the 100: pages are to be drawn and
+// dropped, never held.
 #include "../tests/register/flatfixture.h"
+#include "peakmemory.h"
 
 #include "frame/messages.h"
 #include "register/frmsestava.h"
@@ -16,20 +21,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int kRok = 2008;
 constexpr int kFlats = 10000;
 constexpr int kRooms = 5;
-
-double peakRssMb()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return r.ru_maxrss / 1024.0;
-}
+constexpr double kMarginMb = 48;
 
 QString idc(const char* prefix, int i)
 {
@@ -92,7 +90,8 @@ struct DataSet
         p->reindex();
     }
 
-    std::unique_ptr<xb::DataSession> session() const
+    // DATA and R_PLOCHY open, the first `chosen` flats of the working year in the panel.
+    std::unique_ptr<xb::DataSession> session(int chosen = kFlats) const
     {
         auto s = std::make_unique<xb::DataSession>();
         s->setDatabase(xb::Database::open(data + QStringLiteral("MORVADEL.DBC")));
@@ -100,7 +99,7 @@ struct DataSet
         s->useTable(QStringLiteral("R_PLOCHY"));
         xb::Cursor& v = s->createCursor(QStringLiteral("S_VYBRANO"),
                                         {{QStringLiteral("keyfield"), 'C', 10}, {QStringLiteral("adresa"), 'C', 80}});
-        for (int i = 0; i < kFlats; ++i) {
+        for (int i = 0; i < chosen; ++i) {
             xb::Row r = v.table().blankRow();
             r.values[0] = xb::Value(idc("W", i));
             v.appendRow(r);
@@ -152,7 +151,8 @@ void BM_Seznam(benchmark::State& state)
 
 void BM_ProtocolToPdf(benchmark::State& state)
 {
-    auto s = dataSet().session();
+    const int flats = int(state.range(0));
+    auto s = dataSet().session(flats);
     reg::pripravSeznam(*s, kRok, true, true);
     report::Layout layout;
     if (!report::Layout::load(flattest::programDir() + QStringLiteral("/MATRICE/_plochy.json"), &layout))
@@ -161,19 +161,31 @@ void BM_ProtocolToPdf(benchmark::State& state)
     props.set(QStringLiteral("rok"), xb::Value(xb::Decimal(kRok)));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("protokol.pdf"));
+    const double before = benchmem::residentMb();
+    const bool reset = benchmem::resetPeak();
     for (auto _ : state) {
         report::Engine e(layout, s->at(QStringLiteral("SEZNAM")), &props);
         report::DocumentOptions o;
         if (report::writeDocument(e, report::FileType::Pdf, pdf, o) != report::WriteResult::Ok)
             state.SkipWithError("PDF not written");
     }
-    state.counters["peak_rss_mb"] = peakRssMb();
+    const double peak = benchmem::peakMb();
+    static double riseOfFew = -1;
+    const double rise = peak - before;
+    if (flats < kFlats)
+        riseOfFew = rise;
+    else if (reset && riseOfFew >= 0 && rise > riseOfFew + kMarginMb)
+        state.SkipWithError("the PDF's memory grows with its pages");
+    state.counters["peak_mb"] = peak;
+    state.counters["rise_mb"] = rise;
     state.counters["pdf_mb"] = QFile(pdf).size() / 1048576.0;
 }
 
 } // namespace
 
-BENCHMARK(BM_SetUdajAll)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Seznam)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProtocolToPdf)->Iterations(1)->Unit(benchmark::kSecond);
+// One run each, three times over: the median is the figure.
+BENCHMARK(BM_SetUdajAll)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Seznam)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+// 100 first: its rise is the base the 10,000 pages are held to.
+BENCHMARK(BM_ProtocolToPdf)->Arg(100)->Arg(kFlats)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();
