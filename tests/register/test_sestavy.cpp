@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -364,6 +365,62 @@ TEST_F(Sestavy, ProtocolToPdf)
         EXPECT_TRUE(text.contains(u(piece))) << piece << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u("Jiný Bedřich"))) << "the other hand-typed flat of number 1";
     EXPECT_FALSE(text.contains(u("Starý Petr"))) << "the earlier year's row";
+}
+
+// Pages go to the file as they are laid out: a long protocol keeps every page, the last one too.
+TEST_F(Sestavy, ALongProtocolToPdfKeepsEveryPage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    constexpr int kLong = 240;
+    QStringList keys;
+    auto s = set->session();
+    xb::Cursor& rooms = s->useTable(QStringLiteral("R_PLOCHY"));
+    for (int i = 0; i < kLong; ++i) {
+        const QString idc = QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
+        const xb::Value cp(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        set->add({{QStringLiteral("idc"), xb::Value(idc)},
+                  {QStringLiteral("rok"), xb::Value(xb::Decimal(2008))},
+                  {QStringLiteral("ko"), text("07")},
+                  {QStringLiteral("kc"), text("07")},
+                  {QStringLiteral("cp"), cp},
+                  {QStringLiteral("cb"), text("001")},
+                  {QStringLiteral("ab_ulice"), text("Dlouhá")},
+                  {QStringLiteral("ab_cp"), text("1")},
+                  {QStringLiteral("ab_obec"), text("Brno")},
+                  {QStringLiteral("p1_adr1"), xb::Value(u("Nájemce č. %1").arg(i))},
+                  {QStringLiteral("kraj"), text("Jihomoravský")},
+                  {QStringLiteral("mp"), dec("5.0")}});
+        rooms.append();
+        rooms.replace({{QStringLiteral("ko"), text("07")},
+                       {QStringLiteral("kc"), text("07")},
+                       {QStringLiteral("cp"), cp},
+                       {QStringLiteral("cb"), text("001")},
+                       {QStringLiteral("cm"), text("01")},
+                       {QStringLiteral("nazev"), text("Pokoj")},
+                       {QStringLiteral("plocha"), dec("20.0000")},
+                       {QStringLiteral("rocnisazba"), xb::Value::logical(false)},
+                       {QStringLiteral("otapena"), xb::Value::logical(false)},
+                       {QStringLiteral("nepocitat"), xb::Value::logical(false)}});
+        keys << idc.leftJustified(10);
+    }
+    auto f = open("_plochy");
+    choose(f->session(), keys, 10);
+    f->setLdataready(false);
+    print(*f, 5, QStringLiteral("dlouhy.pdf"));
+    const QString pdf = program->folder() + QStringLiteral("dlouhy.pdf");
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(60000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages: +%1\\n").arg(kLong))));
+    QProcess last;
+    last.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(kLong), QStringLiteral("-l"),
+                                             QString::number(kLong), pdf, QStringLiteral("-")});
+    last.waitForFinished(60000);
+    const QString text = QString::fromUtf8(last.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    EXPECT_TRUE(text.contains(u("Nájemce č. %1").arg(kLong - 1))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Strana %1").arg(kLong))) << text.toStdString();
 }
 
 TEST_F(Sestavy, EachBarOpensItsForm)
