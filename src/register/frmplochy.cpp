@@ -11,10 +11,12 @@
 #include "xbase/session/query.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -66,6 +68,22 @@ plochy::plochy(beditform& host, QWidget* parent) : QWidget(parent), m_host(host)
                         column("k_par3", u("Koef. §3")), column("sazba", u("Sazba / m2"), "", "99999999.99"),
                         column("plocha_vyt", u("Vytápěná")),
                         column("kc_plocha", u("Úhrada za pl."), "", "99999999.99")});
+    // Every column in sight at the page's width: numbers as wide as their masks or headers, the
+    // name taking what is left.
+    {
+        const QFontMetrics fm(m_grid->font());
+        const char* widest[] = {"99", "", "99999.9999", "99999.9999", "9.99", "99999.99", "99999.9999", "999999.99"};
+        QHeaderView* header = m_grid->horizontalHeader();
+        const QFontMetrics hm(header->font());
+        for (int i = 0; i < int(std::size(widest)); ++i) {
+            if (i == 1)
+                continue;
+            const int w = std::max(fm.horizontalAdvance(l1(widest[i])), hm.horizontalAdvance(m_grid->column(i).header));
+            m_grid->setColumnWidth(i, w + 16);
+        }
+        m_grid->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("Předsíň s komorou")) + 16);
+        header->setSectionResizeMode(1, QHeaderView::Stretch);
+    }
     top->addWidget(m_grid, 1);
     auto* buttons = new QVBoxLayout;
     m_detail = new br_commandbutton(u("Detail"), this);
@@ -79,24 +97,51 @@ plochy::plochy(beditform& host, QWidget* parent) : QWidget(parent), m_host(host)
     buttons->addStretch();
     top->addLayout(buttons);
 
-    auto* totals = new QHBoxLayout;
-    totals->addWidget(new b_label(u("C e l k e m :"), this));
+    // The totals stand under the columns they sum; placed by srovnejSoucty.
+    m_souctyRadek = new QWidget(this);
+    m_celkem = new b_label(u("C e l k e m :"), m_souctyRadek);
     for (size_t i = 0; i < m_totals.size(); ++i) {
-        m_totals[i] = new b_textbox(this);
+        m_totals[i] = new b_textbox(m_souctyRadek);
         m_totals[i]->setObjectName(QStringLiteral("txtCelkem%1").arg(i + 1));
         m_totals[i]->setReadOnly(true);
         m_totals[i]->setFocusPolicy(Qt::NoFocus);
         m_totals[i]->setAlignment(Qt::AlignRight);
-        m_totals[i]->setFixedWidth(m_totals[i]->fontMetrics().horizontalAdvance(QStringLiteral("99999999.9999")) + 14);
-        totals->addWidget(m_totals[i]);
     }
-    totals->addStretch();
-    column_->addLayout(totals);
+    m_souctyRadek->setFixedHeight(m_totals[0]->sizeHint().height());
+    column_->addWidget(m_souctyRadek);
+    QHeaderView* header = m_grid->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, [this] { srovnejSoucty(); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { srovnejSoucty(); });
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { srovnejSoucty(); });
+    m_souctyRadek->installEventFilter(this);
 
     connect(m_detail, &QPushButton::clicked, this, host.slot([this] { otevri(false); }));
     connect(m_pridat, &QPushButton::clicked, this, host.slot([this] { otevri(true); }));
     connect(m_grid, &b_grid::refreshed, this, [this] { obnovtlacitka(); });
     connect(m_grid, &b_grid::recordChanged, this, [this] { obnovtlacitka(); });
+}
+
+void plochy::srovnejSoucty()
+{
+    // Celková, Započtená, Vytápěná, Úhrada za pl.
+    static constexpr int sloupce[] = {2, 3, 6, 7};
+    QHeaderView* header = m_grid->horizontalHeader();
+    const int left = m_grid->viewport()->mapTo(this, QPoint(0, 0)).x() - m_souctyRadek->x();
+    const int h = m_souctyRadek->height();
+    for (size_t i = 0; i < m_totals.size(); ++i) {
+        const int col = sloupce[i];
+        m_totals[i]->setGeometry(left + header->sectionViewportPosition(col), 0, header->sectionSize(col), h);
+    }
+    const int end = m_totals[0]->x() - 6;
+    const int w = m_celkem->sizeHint().width();
+    m_celkem->setGeometry(std::max(0, end - w), 0, w, h);
+}
+
+bool plochy::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_souctyRadek && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        srovnejSoucty();
+    return QWidget::eventFilter(watched, event);
 }
 
 void plochy::naplnit()

@@ -52,15 +52,21 @@ public:
     // "Detail" (the current room) and "Přidat" (a new one): the modal rooms form, then the rebuild.
     void otevri(bool novy);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void naplnit();
     void obnovtlacitka();
+    void srovnejSoucty();
 
     formbase::beditform& m_host;
     formbase::b_grid* m_grid;
     formbase::br_commandbutton* m_detail;
     formbase::br_commandbutton* m_pridat;
     std::array<formbase::b_textbox*, 4> m_totals{};
+    QWidget* m_souctyRadek;
+    formbase::b_label* m_celkem;
     SoucetPloch m_soucet;
 };
 

@@ -12,8 +12,10 @@
 #include "frame/messages.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -312,6 +314,46 @@ TEST_F(PlochyForms, TheDetailTakesTheRoomsAfterTheForm)
         EXPECT_EQ(det->mainCursor().value(QStringLiteral("podlplocha")).toDecimal(), d("32.37"));
         EXPECT_EQ(det->mainCursor().value(QStringLiteral("mesnajem")).toDecimal(), d("1204.94"));
     }
+    ScriptedResponder quiet({Answer::No});
+    det->restore();
+    det->zrusitform();
+}
+
+// The page as the user sees it: every column in sight without scrolling, and each total in the
+// box under the column it sums (Celková, Započtená, Vytápěná, Úhrada za pl.), also after a column
+// is widened.
+TEST_F(PlochyForms, ThePageShowsEveryColumnWithItsTotalUnderIt)
+{
+    program.window->resize(1280, 900);
+    program.window->show();
+    formbase::DetailRequest request;
+    request.recno = 1;
+    QPointer<reg::frmDetail_Det> det = qobject_cast<reg::frmDetail_Det*>(reg::frmDetail_Det::create(request));
+    ASSERT_TRUE(det);
+    det->show();
+    det->window()->show();
+    det->pgfDetail->setCurrentIndex(3);
+    reg::plochy* page = det->cntPlochy;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->isVisible());
+    formbase::b_grid* grid = page->grid();
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "no column hidden to the right";
+    QHeaderView* header = grid->horizontalHeader();
+    auto under = [&] {
+        const int columns[] = {2, 3, 6, 7};
+        for (int i = 0; i < 4; ++i) {
+            const QWidget* box = page->total(i);
+            const int x = box->mapTo(page, QPoint(0, 0)).x();
+            const int column =
+                grid->viewport()->mapTo(page, QPoint(header->sectionViewportPosition(columns[i]), 0)).x();
+            EXPECT_EQ(x, column) << i;
+            EXPECT_EQ(box->width(), header->sectionSize(columns[i])) << i;
+        }
+    };
+    under();
+    header->resizeSection(2, header->sectionSize(2) + 30);
+    QCoreApplication::processEvents();
+    under();
     ScriptedResponder quiet({Answer::No});
     det->restore();
     det->zrusitform();
