@@ -347,16 +347,17 @@ protected:
         std::vector<std::vector<Value>> rows;
         for (int i = 1; i <= 40; ++i)
             rows.push_back(values(i * 7919 % 100000));
-        file = makeTable(
-            dir.filePath(QStringLiteral("byty.dbf")),
-            {FieldDef::make(QStringLiteral("KLIC"), 'C', 12), FieldDef::make(QStringLiteral("SKUPINA"), 'C', 6),
-             FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1), FieldDef::make(QStringLiteral("KOD"), 'C', 4)},
-            rows,
-            {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
-             tag(QStringLiteral("SKUPINA"), QStringLiteral("skupina+str(hodnota,8,1)")),
-             tag(QStringLiteral("VELKE"), QStringLiteral("skupina"), QStringLiteral("MACHINE"), false,
-                 QStringLiteral("hodnota > 500")),
-             tag(QStringLiteral("PORADI"), QStringLiteral("recno()"))});
+        file = makeTable(dir.filePath(QStringLiteral("byty.dbf")),
+                         {FieldDef::make(QStringLiteral("KLIC"), 'C', 12),
+                          FieldDef::make(QStringLiteral("SKUPINA"), 'C', 6),
+                          FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1),
+                          FieldDef::make(QStringLiteral("KOD"), 'C', 4), FieldDef::make(QStringLiteral("POZN"), 'M')},
+                         rows,
+                         {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
+                          tag(QStringLiteral("SKUPINA"), QStringLiteral("skupina+str(hodnota,8,1)")),
+                          tag(QStringLiteral("VELKE"), QStringLiteral("skupina"), QStringLiteral("MACHINE"), false,
+                              QStringLiteral("hodnota > 500")),
+                          tag(QStringLiteral("PORADI"), QStringLiteral("recno()"))});
         // A unique tag: only the first record of each code.
         auto t = Table::open(file, OpenMode::Exclusive);
         TagDefinition kod = tag(QStringLiteral("KOD"), QStringLiteral("kod"));
@@ -368,7 +369,8 @@ protected:
     static std::vector<Value> values(int n)
     {
         return {Value(QStringLiteral("K%1").arg(n, 6, 10, QLatin1Char('0'))), Value(QStringLiteral("S%1").arg(n % 37)),
-                Value(Decimal(n % 1000)), Value(QStringLiteral("%1").arg(n % 211))};
+                Value(Decimal(n % 1000)), Value(QStringLiteral("%1").arg(n % 211)),
+                Value(n % 5 ? QString() : QStringLiteral("poznámka %1").arg(n))};
     }
 
     Row row(Table& t, int n)
@@ -449,9 +451,28 @@ TEST_F(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRol
     EXPECT_EQ(o.recordCount(), 3540);
     EXPECT_EQ(o.read(3).values[0].toString().trimmed(), "K300000");
     EXPECT_EQ(o.read(41).values[2].toDecimal(), Decimal(999));
+    for (qint64 r = 41; r <= o.recordCount(); ++r) { // the memos of the appended rows
+        const Row got = o.read(r);
+        ASSERT_EQ(got.values[4], values(got.values[0].toString().mid(1).toInt())[4]) << r;
+    }
     EXPECT_EQ(wrongTag(o), QString());
     QProcess check;
     check.start(QStringLiteral(XBTOOL), {QStringLiteral("check"), file});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
+
+TEST_F(BulkAppendTest, AHeldBackKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndoesIt)
+{
+    DataSession s, other;
+    Table& t = s.use(file).table();
+    Table& o = other.use(file).table();
+    s.transaction().begin();
+    appendMany(t, 200000, 2000);
+    o.writeFields(5, {{0, Value(QStringLiteral("K201500"))}}); // saved at once, outside the transaction
+    const auto before = folderBytes(dir.path());
+    EXPECT_EQ(errorOf([&] { s.transaction().end(); }), err::UniquenessViolated);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+    EXPECT_EQ(t.recordCount(), 40);
+    EXPECT_EQ(wrongTag(t), QString());
 }
