@@ -171,7 +171,9 @@ public:
     // Entries held back for a writer that adds many (the appends of a transaction): the first
     // read or change of the tag puts them all into the tree together, as insertMany does.
     void insertLater(const char* key, quint32 recno);
-    bool hasLater() const { return m_later.size() > 0; }
+    // Or the writer makes them only when they are needed: `source` adds the entries made since
+    // it was last called (an empty function: none).
+    void setLaterSource(std::function<void(CdxKeyList&)> source) { m_laterSource = std::move(source); }
     // Whether a record other than `recno` holds the key, stored or held back (the held-back
     // entries stay held back).
     bool keyHeldByOther(const QByteArray& key, quint32 recno);
@@ -198,6 +200,7 @@ private:
     bool m_changed = false;                               // some page changed since the last flush
     std::vector<quint32> m_dirty;                         // pages changed since the last flush
     CdxKeyList m_later;                                   // entries held back by insertLater
+    std::function<void(CdxKeyList&)> m_laterSource;       // or made by it
     std::unordered_map<std::string, quint32> m_laterKeys; // their keys, in unique and candidate tags
 
 public:

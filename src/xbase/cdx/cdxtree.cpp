@@ -729,6 +729,10 @@ void CdxTag::insertLater(const char* key, quint32 recno)
 
 void CdxTag::settle()
 {
+    if (m_laterSource) {
+        m_later.keyLength = m_def.keyLength;
+        m_laterSource(m_later);
+    }
     if (m_later.size() == 0)
         return;
     CdxKeyList later = std::move(m_later);

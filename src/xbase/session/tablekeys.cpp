@@ -39,7 +39,7 @@ TableKeys::TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx) : m_table(table
     compileAll();
 }
 
-TableKeys::~TableKeys() = default;
+TableKeys::~TableKeys() { dropAppends(); }
 
 void TableKeys::compileAll()
 {
@@ -288,20 +288,57 @@ void TableKeys::applyInsertions(const KeyChanges& changes, bool check)
     }
 }
 
-void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys)
+bool TableKeys::madeAsTheRowsCome(const Compiled& c) { return c.tag->def().unique || c.tag->def().candidate; }
+
+// The keys of the appended rows from `from` on, for one tag, as the rows are now. Inside the
+// transaction a row written again is made too: the write's changes found its keys as they were,
+// and an entry made twice goes in once.
+void TableKeys::appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
+                           CdxKeyList& out) const
+{
+    for (qint64 r = std::max(from, rows.first); r < rows.end; ++r) {
+        if (exceptRewritten && rows.except && rows.except->count(r))
+            continue;
+        const Row* row = rows.row(r);
+        if (!row)
+            continue;
+        if (c.forClause) {
+            const Value v = c.forClause->eval(*row, r);
+            if (v.isNull() || !v.toBool())
+                continue;
+        }
+        out.add(encodeKey(c.key->eval(*row, r), c.spec), quint32(r));
+    }
+}
+
+// A tag whose appended keys are made when a read needs them.
+void TableKeys::makeLater(size_t i)
+{
+    m_tags[i].tag->setLaterSource([this, i](CdxKeyList& out) {
+        if (!m_appended || i >= m_madeUpTo.size() || i >= m_tags.size())
+            return;
+        appendKeys(m_tags[i], *m_appended, m_madeUpTo[i], false, out);
+        m_madeUpTo[i] = m_appended->end;
+    });
+}
+
+void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys, const AppendedRows& rows)
 {
     if (keys.size() != m_tags.size()) {
         keys.clear();
         for (const auto& c : m_tags)
             keys.emplace_back(c.tag->keyLength());
     }
+    if (m_madeUpTo.size() != m_tags.size())
+        m_madeUpTo.assign(m_tags.size(), 0);
+    m_appended = &rows;
     // Every key is made and checked before any is kept.
     std::vector<std::optional<QByteArray>> made(m_tags.size());
     for (size_t i = 0; i < m_tags.size(); ++i) {
         const Compiled& c = m_tags[i];
         if (!c.key)
             throw Error(err::TableReadOnly, c.error);
-        if (!inTag(*c.tag, row, recno))
+        if (!madeAsTheRowsCome(c) || !inTag(*c.tag, row, recno))
             continue;
         made[i] = encodeKey(c.key->eval(row, recno), c.spec);
         if (c.tag->def().candidate && keyTakenByOther(*c.tag, *made[i], recno))
@@ -310,6 +347,13 @@ void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys)
                 QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(c.tag->name(), m_table.name()));
     }
     for (size_t i = 0; i < m_tags.size(); ++i) {
+        if (!madeAsTheRowsCome(m_tags[i])) {
+            if (m_madeUpTo[i] == 0) {
+                m_madeUpTo[i] = recno;
+                makeLater(i);
+            }
+            continue;
+        }
         if (!made[i])
             continue;
         keys[i].add(*made[i], quint32(recno));
@@ -317,25 +361,48 @@ void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys)
     }
 }
 
-void TableKeys::holdBack(const AppendedKeys& keys, const std::set<qint64>& except)
+void TableKeys::holdBack(const AppendedKeys& keys, const AppendedRows& rows)
 {
-    for (size_t i = 0; i < keys.size() && i < m_tags.size(); ++i) {
+    m_appended = &rows;
+    m_madeUpTo.assign(m_tags.size(), 0);
+    for (size_t i = 0; i < m_tags.size(); ++i) {
+        if (!madeAsTheRowsCome(m_tags[i])) {
+            m_madeUpTo[i] = rows.first;
+            makeLater(i);
+            continue;
+        }
+        if (i >= keys.size())
+            continue;
         const CdxKeyList& list = keys[i];
         for (size_t e = 0; e < list.size(); ++e)
-            if (!except.count(list.recnos[e]))
+            if (!rows.except || !rows.except->count(list.recnos[e]))
                 m_tags[i].tag->insertLater(list.keys.data() + e * size_t(list.keyLength), list.recnos[e]);
     }
 }
 
-void TableKeys::insertAppended(AppendedKeys& keys, const std::set<qint64>& except)
+void TableKeys::dropAppends()
 {
-    const size_t n = std::min(keys.size(), m_tags.size());
-    auto prepare = [&](CdxKeyList& list) {
-        if (!except.empty()) {
+    for (auto& c : m_tags)
+        if (c.tag)
+            c.tag->setLaterSource({});
+    m_appended = nullptr;
+    m_madeUpTo.clear();
+}
+
+void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
+{
+    if (keys.size() != m_tags.size())
+        return; // nothing was appended
+    auto prepare = [&](size_t i) {
+        CdxKeyList& list = keys[i];
+        if (!madeAsTheRowsCome(m_tags[i])) {
+            list = CdxKeyList(m_tags[i].tag->keyLength());
+            appendKeys(m_tags[i], rows, rows.first, true, list);
+        } else if (rows.except && !rows.except->empty()) {
             const size_t kl = size_t(list.keyLength);
             size_t kept = 0;
             for (size_t e = 0; e < list.size(); ++e) {
-                if (except.count(list.recnos[e]))
+                if (rows.except->count(list.recnos[e]))
                     continue;
                 if (kept != e)
                     std::memmove(list.keys.data() + kept * kl, list.keys.data() + e * kl, kl);
@@ -346,17 +413,19 @@ void TableKeys::insertAppended(AppendedKeys& keys, const std::set<qint64>& excep
         }
         list.sort();
     };
-    // The tags' keys are sorted side by side; a few keys are not worth a thread.
-    std::vector<std::future<void>> sorting;
-    for (size_t i = 0; i < n; ++i) {
-        if (keys[i].size() >= 20000)
-            sorting.push_back(std::async(std::launch::async, prepare, std::ref(keys[i])));
+    // Each tag's keys are made and sorted in a thread of its own (every tag has its own compiled
+    // expressions); a few rows are not worth a thread.
+    const bool threads = rows.end - rows.first >= 2000;
+    std::vector<std::future<void>> work;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (threads)
+            work.push_back(std::async(std::launch::async, prepare, i));
         else
-            prepare(keys[i]);
+            prepare(i);
     }
-    for (auto& f : sorting)
+    for (auto& f : work)
         f.get();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < keys.size(); ++i) {
         CdxTag& tag = *m_tags[i].tag;
         const auto rule = tag.def().candidate ? CdxTag::Duplicates::Refuse
                           : tag.def().unique  ? CdxTag::Duplicates::First

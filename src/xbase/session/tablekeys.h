@@ -26,8 +26,21 @@ struct KeyChange
 using KeyChanges = std::vector<KeyChange>;
 
 // The keys of rows appended inside a transaction: one list per tag (in the order TableKeys keeps
-// its tags), each in the order the rows came, so that they are computed once.
+// its tags), each in the order the rows came, so that they are computed once. Only the unique
+// and candidate tags' keys are made as the rows come (they are checked then); the others' are
+// made when a read of the tag needs them, or at the end.
 using AppendedKeys = std::vector<CdxKeyList>;
+
+// The rows appended inside a transaction: records [first, end) without those in `except`, which
+// were written again since (their keys go as changes).
+struct AppendedRows
+{
+    qint64 first = 0;
+    qint64 end = 0;
+    const std::set<qint64>* except = nullptr;
+    // The pending row of a record, nullptr for none; called from several threads at the end.
+    std::function<const Row*(qint64)> row;
+};
 
 // An expression over a row of one table, compiled once.
 class RowExpression
@@ -68,12 +81,15 @@ public:
     // A row appended inside a transaction: its keys join `keys` and are held back in the tags
     // (CdxTag::insertLater) until a read or the end. A candidate key another record holds throws
     // 1884, and then nothing changes.
-    void holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys);
-    // The held-back keys again, after the index was read anew (rows in `except` left out).
-    void holdBack(const AppendedKeys& keys, const std::set<qint64>& except);
-    // The end of the transaction: the appended keys into the tags, in key order (rows in `except`
-    // left out; the lists are sorted in place). A candidate key another record holds throws 1884.
-    void insertAppended(AppendedKeys& keys, const std::set<qint64>& except);
+    void holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys, const AppendedRows& rows);
+    // The held-back keys again, after the index was read anew.
+    void holdBack(const AppendedKeys& keys, const AppendedRows& rows);
+    // The end of the transaction: the appended keys into the tags, in key order (the lists are
+    // sorted in place; the keys not made yet are made one thread per tag). A candidate key
+    // another record holds throws 1884.
+    void insertAppended(AppendedKeys& keys, const AppendedRows& rows);
+    // The transaction is over: nothing is held back any more.
+    void dropAppends();
 
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);
@@ -101,12 +117,18 @@ private:
     bool keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const;
     std::optional<CdxEntry> replacementFor(const Compiled& c, const QByteArray& key, qint64 except);
     std::vector<CdxKeyList> collect(const std::vector<const Compiled*>& tags);
+    static bool madeAsTheRowsCome(const Compiled& c);
+    void makeLater(size_t tag);
+    void appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
+                    CdxKeyList& out) const;
     void dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const;
 
     Table& m_table;
     DbfTable& m_dbf;
     CdxIndex& m_cdx;
     std::vector<Compiled> m_tags;
+    const AppendedRows* m_appended = nullptr;
+    std::vector<qint64> m_madeUpTo; // per tag: the keys of appended rows before it are made
 };
 
 } // namespace xb

@@ -7,7 +7,11 @@
 
 namespace xb {
 
-TableTransaction::TableTransaction(TransactionStore& store) : m_store(store) {}
+TableTransaction::TableTransaction(TransactionStore& store) : m_store(store)
+{
+    m_rows.except = &m_rekeyed;
+    m_rows.row = [this](qint64 recno) { return pendingRow(recno); };
+}
 
 void TableTransaction::begin() { m_levels.push_back({{}, m_nextAppend, m_autoInc}); }
 
@@ -51,6 +55,7 @@ bool TableTransaction::rollbackLevel()
         list.keys.resize(keep * size_t(list.keyLength));
     }
     m_rekeyed.erase(m_rekeyed.lower_bound(gone), m_rekeyed.end());
+    m_rows.end = m_nextAppend;
     if (m_levels.empty()) {
         forget();
         return true;
@@ -88,13 +93,15 @@ qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& 
     try {
         check(row);
         if (TableKeys* keys = m_store.tableKeys())
-            keys->holdBackAppend(row, recno, m_appendKeys);
+            keys->holdBackAppend(row, recno, m_appendKeys, m_rows);
     } catch (...) {
         m_autoInc = autoIncBefore;
         throw;
     }
     setPending(recno, std::move(row));
     ++m_nextAppend;
+    m_rows.first = m_firstAppend;
+    m_rows.end = m_nextAppend;
     return recno;
 }
 
@@ -149,7 +156,7 @@ void TableTransaction::writePending(qint64 stored)
         keys->applyRemovals(keyChanges);
         keys->applyInsertions(keyChanges, true);
         if (!autoInc)
-            keys->insertAppended(m_appendKeys, m_rekeyed);
+            keys->insertAppended(m_appendKeys, m_rows);
     }
 }
 
@@ -162,6 +169,9 @@ void TableTransaction::forget()
     m_autoInc.clear();
     m_appendKeys.clear();
     m_rekeyed.clear();
+    m_rows.first = m_rows.end = 0;
+    if (TableKeys* keys = m_store.tableKeys())
+        keys->dropAppends();
 }
 
 // Sets a pending row, remembering for the innermost level what it replaces.
@@ -207,7 +217,7 @@ void TableTransaction::replayKeys()
             continue; // held back below
         keys->apply(keys->changes(old ? &*old : nullptr, &row, recno, false));
     }
-    keys->holdBack(m_appendKeys, m_rekeyed);
+    keys->holdBack(m_appendKeys, m_rows);
 }
 
 // The keys of a row written inside the transaction. A failure half-way leaves some tags changed:

@@ -96,6 +96,7 @@ private:
     // keys are made anew at the end.
     AppendedKeys m_appendKeys;
     std::set<qint64> m_rekeyed;
+    AppendedRows m_rows; // the appended rows as the keys see them
     int m_failAfter = -1;
 };
 
