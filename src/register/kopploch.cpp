@@ -74,19 +74,22 @@ KopiePloch::KopiePloch(QString zdroj, std::vector<ZdrojovaPlocha> plochy, bool p
 
 bool KopiePloch::run(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy, const std::vector<BulkRow>& flats)
 {
-    xb::Transaction transaction(ctx.session);
+    // The session's own transaction, which the fatal-error exit rolls back with every level.
+    xb::Transaction& transaction = ctx.session.transaction();
+    const int vne = transaction.level();
     // The targets done since the last commit: a commit that fails undoes them all, so each is named.
     QStringList cekajici;
     auto zapis = [&] {
-        if (transaction.level() == 0)
+        if (transaction.level() <= vne)
             return;
         if (++m_zapisy == m_selhaniDavky)
             transaction.injectFailureAfter(m_selhaniPo);
         if (!ctx.guard([&] { transaction.end(); })) {
             for (const QString& adresa : cekajici)
                 ctx.log(u("U bytu: ") + adresa + u(" se nepodařilo uložit nové plochy!"));
-            if (transaction.level() > 0)
-                ctx.guard([&] { transaction.rollbackAll(); });
+            while (transaction.level() > vne)
+                if (!ctx.guard([&] { transaction.rollback(); }))
+                    break;
         }
         cekajici.clear();
     };
@@ -101,7 +104,7 @@ bool KopiePloch::run(BulkContext& ctx, xb::Cursor& datasave, xb::Cursor& plochy,
             ctx.log(u("Byt : ") + row.adresa.trimmed() + u(" byl zřejmě právě zrušen jiným uživatelem!"));
             continue;
         }
-        if (transaction.level() == 0 && !ctx.guard([&] { transaction.begin(); })) {
+        if (transaction.level() == vne && !ctx.guard([&] { transaction.begin(); })) {
             ctx.log(u("U bytu: ") + row.adresa.trimmed() + u(" se nepodařilo uložit nové plochy!"));
             continue;
         }

@@ -14,6 +14,7 @@
 #include "register/registerforms.h"
 #include "selection/tr_.h"
 #include "xbase/session/tablecheck.h"
+#include "xbase/session/transaction.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -360,6 +361,49 @@ TEST(KopiePloch, AFailedCommitUndoesAndNamesItsBatchAlone)
         for (const char* table : {"MORVADEL.DBC", "DATA.DBF", "R_PLOCHY.DBF"})
             EXPECT_EQ(xb::checkTable(fx.set.data + QString::fromLatin1(table)), QStringList()) << table;
     }
+}
+
+// The fatal-error exit of a form rolls back the session's transaction: a run stopped so in the
+// middle of a batch leaves no level open and nothing of the batch behind, and the next run goes.
+TEST(KopiePloch, AFatalErrorExitInTheMiddleOfABatchLeavesNothingOpen)
+{
+    Fixture fx;
+    Holder other(fx.set.data + QStringLiteral("DATA.DBF"));
+    ASSERT_TRUE(other.ready);
+    ASSERT_EQ(other.ask("rlock 2"), "OK"); // T000000001
+    const auto files = fx.set.files();
+    struct Stopped
+    {
+    };
+    {
+        auto session = fx.set.session();
+        xb::Cursor& data = session->useTable(QStringLiteral("DATA"));
+        xb::Cursor& plochy = session->useTable(QStringLiteral("R_PLOCHY"));
+        // As the form's handler does on "Abort": every level rolled back, then out.
+        reg::Guard fatal = [&](const std::function<void()>& command) {
+            try {
+                command();
+                return true;
+            } catch (const xb::Error&) {
+                session->transaction().rollbackAll();
+                throw Stopped{};
+            }
+        };
+        frame::ErrorMessager mess;
+        frame::ScriptedResponder responder;
+        reg::BulkContext ctx{*session, fatal, &mess, mess.Start(u("Kopie ploch"))};
+        reg::KopiePloch kopie(QStringLiteral("S000000001"), reg::plochyRadku(plochy, QStringLiteral("S000000001")),
+                              false, 2008, 0);
+        EXPECT_THROW(kopie.run(ctx, data, plochy, keys({"T000000004", "T000000001"})), Stopped);
+        EXPECT_EQ(session->transaction().level(), 0);
+        EXPECT_FALSE(plochy.table().inTransaction()) << "no level left open in the tables";
+        EXPECT_FALSE(data.table().inTransaction());
+    }
+    EXPECT_EQ(fx.set.files(), files) << "the batch's first flat is undone with it";
+    ASSERT_EQ(other.ask("unlock 2"), "OK");
+    EXPECT_TRUE(fx.run(keys({"T000000004", "T000000001"}), false).isEmpty());
+    EXPECT_EQ(linked(fx.set, "T000000001"), kSourceRooms);
+    EXPECT_EQ(linked(fx.set, "T000000004"), kSourceRooms);
 }
 
 // The form from the flat list: a source without linked rooms (its rooms entered in the rooms form)
