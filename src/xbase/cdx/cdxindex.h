@@ -43,7 +43,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -197,11 +196,11 @@ private:
     quint32 m_free = 0;       // free-list field: the file's list in the directory, kept as read in a tag
     std::unordered_map<quint32, std::unique_ptr<CdxNode>> m_nodes; // decoded pages of this tag
 
-    bool m_changed = false;                               // some page changed since the last flush
-    std::vector<quint32> m_dirty;                         // pages changed since the last flush
-    CdxKeyList m_later;                                   // entries held back by insertLater
-    std::function<void(CdxKeyList&)> m_laterSource;       // or made by it
-    std::unordered_map<std::string, quint32> m_laterKeys; // their keys, in unique and candidate tags
+    bool m_changed = false;                         // some page changed since the last flush
+    std::vector<quint32> m_dirty;                   // pages changed since the last flush
+    CdxKeyList m_later;                             // entries held back by insertLater
+    std::function<void(CdxKeyList&)> m_laterSource; // or made by it
+    std::vector<quint32> m_laterSlots;              // their keys' hash table, in unique and candidate tags
 
 public:
     // Internal search target: entries at or after (key[0..len), recno) in stored order.

@@ -718,13 +718,38 @@ std::optional<CdxEntry> CdxTag::insertMany(const CdxKeyList& entries, Duplicates
     return std::nullopt;
 }
 
+// The held-back keys of a unique or candidate tag are found again through an open hash table of
+// their places in m_later (place + 1, 0 = free), kept at most half full.
+static size_t keyHash(const char* key, int length)
+{
+    quint64 h = 14695981039346656037ull;
+    for (int i = 0; i < length; ++i)
+        h = (h ^ uchar(key[i])) * 1099511628211ull;
+    return size_t(h ^ (h >> 29));
+}
+
 void CdxTag::insertLater(const char* key, quint32 recno)
 {
     m_later.keyLength = m_def.keyLength;
     m_later.keys.insert(m_later.keys.end(), key, key + m_def.keyLength);
     m_later.recnos.push_back(recno);
-    if (m_def.unique || m_def.candidate)
-        m_laterKeys.emplace(std::string(key, size_t(m_def.keyLength)), recno);
+    if (!m_def.unique && !m_def.candidate)
+        return;
+    const size_t kl = size_t(m_def.keyLength);
+    auto place = [&](quint32 at) {
+        const size_t mask = m_laterSlots.size() - 1;
+        size_t i = keyHash(m_later.keys.data() + size_t(at) * kl, m_def.keyLength) & mask;
+        while (m_laterSlots[i] != 0)
+            i = (i + 1) & mask;
+        m_laterSlots[i] = at + 1;
+    };
+    if (m_later.size() * 2 > m_laterSlots.size()) {
+        m_laterSlots.assign(std::max<size_t>(64, m_laterSlots.size() * 2), 0);
+        for (quint32 at = 0; at < quint32(m_later.size()); ++at)
+            place(at);
+    } else {
+        place(quint32(m_later.size() - 1));
+    }
 }
 
 void CdxTag::settle()
@@ -737,7 +762,7 @@ void CdxTag::settle()
         return;
     CdxKeyList later = std::move(m_later);
     m_later = CdxKeyList(m_def.keyLength);
-    m_laterKeys.clear();
+    m_laterSlots.clear();
     // A candidate's keys were checked as they were held back.
     insertMany(later, m_def.unique && !m_def.candidate ? Duplicates::First : Duplicates::Keep);
 }
@@ -746,9 +771,15 @@ bool CdxTag::keyHeldByOther(const QByteArray& key, quint32 recno)
 {
     if (!m_def.unique && !m_def.candidate)
         settle();
-    if (const auto it = m_laterKeys.find(std::string(key.constData(), size_t(key.size()))); it != m_laterKeys.end())
-        if (it->second != recno)
-            return true;
+    if (!m_laterSlots.empty() && key.size() == m_def.keyLength) {
+        const size_t kl = size_t(m_def.keyLength);
+        const size_t mask = m_laterSlots.size() - 1;
+        for (size_t i = keyHash(key.constData(), m_def.keyLength) & mask; m_laterSlots[i] != 0; i = (i + 1) & mask) {
+            const quint32 at = m_laterSlots[i] - 1;
+            if (m_later.recnos[at] != recno && std::memcmp(m_later.keys.data() + at * kl, key.constData(), kl) == 0)
+                return true;
+        }
+    }
     // The stored entries, the held-back ones left where they are.
     CdxKeyList later = std::move(m_later);
     m_later = CdxKeyList(m_def.keyLength);

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
+#include <future>
 #include <map>
 #include <utility>
 
@@ -105,10 +107,22 @@ struct Table::Impl : TransactionStore
     {
         // Pending rows are normalised already and take no autoincrement value here.
         const QByteArray& blank = blankRecord();
-        QByteArray records;
-        records.reserve(blank.size() * qsizetype(rows.size()));
-        for (const Row* row : rows)
-            records.append(encode(blank, m_blankValues, *row));
+        const size_t length = size_t(blank.size());
+        QByteArray records(qsizetype(length * rows.size()), Qt::Uninitialized);
+        char* out = records.data();
+        auto encodeRows = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                std::memcpy(out + i * length, encode(blank, m_blankValues, *rows[i]).constData(), length);
+        };
+        // Without a memo file a record is made from its row alone: several threads make them.
+        const size_t threads = dbf->memo() || rows.size() < 4096 ? 1 : 4;
+        std::vector<std::future<void>> work;
+        const size_t step = (rows.size() + threads - 1) / threads;
+        for (size_t from = step; from < rows.size(); from += step)
+            work.push_back(std::async(std::launch::async, encodeRows, from, std::min(rows.size(), from + step)));
+        encodeRows(0, std::min(rows.size(), step));
+        for (auto& f : work)
+            f.get();
         return dbf->appendRecords(records.constData(), quint32(rows.size()));
     }
     // The empty record and its values, made once (the fields of an open table stay).

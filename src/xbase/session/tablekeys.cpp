@@ -296,11 +296,13 @@ bool TableKeys::madeAsTheRowsCome(const Compiled& c) { return c.tag->def().uniqu
 void TableKeys::appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
                            CdxKeyList& out) const
 {
-    for (qint64 r = std::max(from, rows.first); r < rows.end; ++r) {
+    if (!rows.pending)
+        return;
+    for (auto it = rows.pending->lower_bound(std::max(from, rows.first));
+         it != rows.pending->end() && it->first < rows.end; ++it) {
+        const qint64 r = it->first;
+        const Row* row = &it->second;
         if (exceptRewritten && rows.except && rows.except->count(r))
-            continue;
-        const Row* row = rows.row(r);
-        if (!row)
             continue;
         if (c.forClause) {
             const Value v = c.forClause->eval(*row, r);

@@ -8,6 +8,7 @@
 #include "xbase/session/table.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,8 +39,8 @@ struct AppendedRows
     qint64 first = 0;
     qint64 end = 0;
     const std::set<qint64>* except = nullptr;
-    // The pending row of a record, nullptr for none; called from several threads at the end.
-    std::function<const Row*(qint64)> row;
+    // The pending rows by record number (read from several threads at the end).
+    const std::map<qint64, Row>* pending = nullptr;
 };
 
 // An expression over a row of one table, compiled once.

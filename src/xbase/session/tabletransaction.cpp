@@ -10,7 +10,7 @@ namespace xb {
 TableTransaction::TableTransaction(TransactionStore& store) : m_store(store)
 {
     m_rows.except = &m_rekeyed;
-    m_rows.row = [this](qint64 recno) { return pendingRow(recno); };
+    m_rows.pending = &m_pending;
 }
 
 void TableTransaction::begin() { m_levels.push_back({{}, m_nextAppend, m_autoInc}); }
@@ -146,7 +146,7 @@ void TableTransaction::writePending(qint64 stored)
         } else {
             run.push_back(&row);
             runLast = recno;
-            if (run.size() >= 4096)
+            if (run.size() >= 16384)
                 writeRun();
         }
         ++writes;
