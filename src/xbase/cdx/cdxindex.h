@@ -158,7 +158,8 @@ public:
     // finds that leaf once, and keys past the last one fill pages at the right edge. `rule` says
     // what becomes of an entry whose key the tag or the batch holds already: Keep it beside,
     // keep the First record of the key (a unique tag), or Refuse it (a candidate tag): then the
-    // refused entry is returned and the entries after it are not inserted.
+    // refused entry is returned and the entries after it are not inserted. Tags of one index
+    // may take entries in threads of their own at the same time, except with First.
     enum class Duplicates
     {
         Keep,

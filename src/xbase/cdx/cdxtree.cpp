@@ -5,6 +5,7 @@
 #include "xbase/error.h"
 
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -81,6 +82,14 @@ std::vector<quint32> sortedOrder(const CdxKeyList& list)
     return order;
 }
 
+// Tags of one index may take keys in threads of their own (CdxTag::insertMany): what they share
+// of the index, its size, its pages on disk and their allocation, is used under this lock.
+std::mutex& sharedIndexLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 bool inOrder(const CdxKeyList& list)
 {
     const size_t kl = size_t(list.keyLength);
@@ -122,6 +131,7 @@ CdxNode* CdxTag::node(quint32 offset)
     auto it = m_nodes.find(offset);
     if (it != m_nodes.end())
         return it->second.get();
+    std::lock_guard<std::mutex> shared(sharedIndexLock());
     // The file may have grown since we last looked: another user split pages. Only a page past
     // the file as it is now is a fault.
     if (offset >= 1024 && offset % CdxPage == 0 && qint64(offset) + CdxPage > m_index->m_fileSize)
@@ -817,7 +827,10 @@ void CdxTag::split(Path& path, int level, bool appending)
     }
     auto fresh = std::make_unique<CdxNode>();
     CdxNode* r = fresh.get();
-    r->offset = m_index->allocatePage();
+    {
+        std::lock_guard<std::mutex> shared(sharedIndexLock());
+        r->offset = m_index->allocatePage();
+    }
     r->leaf = n->leaf;
     r->keyLen = n->keyLen;
     r->keys.assign(n->keys.begin() + size_t(k) * m_def.keyLength, n->keys.end());
@@ -850,7 +863,10 @@ void CdxTag::split(Path& path, int level, bool appending)
     if (level == 0) {
         auto top = std::make_unique<CdxNode>();
         CdxNode* p = top.get();
-        p->offset = m_index->allocatePage();
+        {
+            std::lock_guard<std::mutex> shared(sharedIndexLock());
+            p->offset = m_index->allocatePage();
+        }
         p->leaf = false;
         p->root = true;
         p->keyLen = m_def.keyLength;
@@ -907,7 +923,10 @@ void CdxTag::unlink(CdxNode* n)
         r->left = n->left;
         touch(r);
     }
-    m_index->freePage(n->offset);
+    {
+        std::lock_guard<std::mutex> shared(sharedIndexLock());
+        m_index->freePage(n->offset);
+    }
     m_nodes.erase(n->offset);
 }
 
@@ -922,7 +941,10 @@ void CdxTag::rebalance(Path& path, int level)
             touch(child);
             m_root = child->offset;
             m_headerDirty = true;
-            m_index->freePage(n->offset);
+            {
+                std::lock_guard<std::mutex> shared(sharedIndexLock());
+                m_index->freePage(n->offset);
+            }
             m_nodes.erase(n->offset);
             n = child;
         }

@@ -395,7 +395,13 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
 {
     if (keys.size() != m_tags.size())
         return; // nothing was appended
-    auto prepare = [&](size_t i) {
+    auto ruleOf = [](const CdxTag& tag) {
+        return tag.def().candidate ? CdxTag::Duplicates::Refuse
+               : tag.def().unique  ? CdxTag::Duplicates::First
+                                   : CdxTag::Duplicates::Keep;
+    };
+    std::vector<char> refused(keys.size(), 0);
+    auto prepare = [&](size_t i, bool insert) {
         CdxKeyList& list = keys[i];
         if (!madeAsTheRowsCome(m_tags[i])) {
             list = CdxKeyList(m_tags[i].tag->keyLength());
@@ -414,25 +420,28 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
             list.recnos.resize(kept);
         }
         list.sort();
+        if (insert)
+            refused[i] = m_tags[i].tag->insertMany(list, ruleOf(*m_tags[i].tag)).has_value();
     };
-    // Each tag's keys are made and sorted in a thread of its own (every tag has its own compiled
-    // expressions); a few rows are not worth a thread.
+    // Each tag's keys are made, sorted and put into its tree in a thread of its own (every tag has
+    // its own compiled expressions and pages); a unique tag, which looks its keys up, waits for
+    // the others. A few rows are not worth a thread.
     const bool threads = rows.end - rows.first >= 2000;
     std::vector<std::future<void>> work;
     for (size_t i = 0; i < keys.size(); ++i) {
+        const bool alone = ruleOf(*m_tags[i].tag) == CdxTag::Duplicates::First;
         if (threads)
-            work.push_back(std::async(std::launch::async, prepare, i));
+            work.push_back(std::async(std::launch::async, prepare, i, !alone));
         else
-            prepare(i);
+            prepare(i, !alone);
     }
     for (auto& f : work)
         f.get();
     for (size_t i = 0; i < keys.size(); ++i) {
         CdxTag& tag = *m_tags[i].tag;
-        const auto rule = tag.def().candidate ? CdxTag::Duplicates::Refuse
-                          : tag.def().unique  ? CdxTag::Duplicates::First
-                                              : CdxTag::Duplicates::Keep;
-        if (tag.insertMany(keys[i], rule))
+        if (ruleOf(tag) == CdxTag::Duplicates::First)
+            refused[i] = tag.insertMany(keys[i], CdxTag::Duplicates::First).has_value();
+        if (refused[i])
             throw Error(
                 err::UniquenessViolated,
                 QStringLiteral("Je porušena jedinečnost indexu %1 tabulky %2.").arg(tag.name(), m_table.name()));
