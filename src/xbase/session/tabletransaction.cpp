@@ -4,6 +4,7 @@
 #include "xbase/error.h"
 
 #include <algorithm>
+#include <future>
 
 namespace xb {
 
@@ -163,6 +164,9 @@ void TableTransaction::writePending(qint64 stored)
 void TableTransaction::forget()
 {
     m_levels.clear();
+    // The rows of a long run are freed beside the caller's next work (before the next are).
+    if (m_pending.size() >= 10000)
+        m_disposal = std::async(std::launch::async, [rows = std::move(m_pending)]() mutable { rows.clear(); });
     m_pending.clear();
     m_nextAppend = 0;
     m_firstAppend = 0;
@@ -174,7 +178,6 @@ void TableTransaction::forget()
         keys->dropAppends();
 }
 
-// Sets a pending row, remembering for the innermost level what it replaces.
 // Whether the record was appended since the innermost level began: a rollback of the level
 // drops it with the level's appends, so it needs no undo.
 bool TableTransaction::appendedInLevel(qint64 recno) const
@@ -185,6 +188,7 @@ bool TableTransaction::appendedInLevel(qint64 recno) const
     return from == 0 || recno >= from;
 }
 
+// Sets a pending row, remembering for the innermost level what it replaces.
 void TableTransaction::setPending(qint64 recno, Row row)
 {
     if (appendedInLevel(recno)) {

@@ -9,6 +9,7 @@
 #include "xbase/session/tablekeys.h"
 
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -97,6 +98,7 @@ private:
     AppendedKeys m_appendKeys;
     std::set<qint64> m_rekeyed;
     AppendedRows m_rows; // the appended rows as the keys see them
+    std::future<void> m_disposal;
     int m_failAfter = -1;
 };
 
