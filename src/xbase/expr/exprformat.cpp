@@ -1,7 +1,7 @@
 // Text forms of values for the expression functions: dates in the session's format, STR, the
 // pictures of TRANSFORM, and the ordering of texts under a collation.
-#include "xbase/dbf/codepage.h"
 #include "xbase/cdx/collation.h"
+#include "xbase/dbf/codepage.h"
 #include "xbase/expr/expr_p.h"
 
 #include <QTime>
@@ -287,6 +287,18 @@ QString numberPicture(const Value& v, const Picture& p)
         } else if (c == QLatin1Char(',')) {
             // A separator shows only between digits.
             out[i] = k >= 0 ? QLatin1Char(',') : QLatin1Char(' ');
+        }
+    }
+    // The sign stands just before the digits: a blanked separator or a blank of the picture
+    // between them does not push it away ("- 431.69" would read as two values).
+    if (neg && !p.has('L') && !intDigits.empty()) {
+        const qsizetype sign = out.lastIndexOf(QLatin1Char('-'), intEnd - 1);
+        qsizetype first = sign + 1;
+        while (first < intEnd && out[first] == QLatin1Char(' '))
+            ++first;
+        if (sign >= 0 && first > sign + 1) {
+            out[sign] = QLatin1Char(' ');
+            out[first - 1] = QLatin1Char('-');
         }
     }
     // Decimal part, left to right.
