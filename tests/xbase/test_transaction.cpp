@@ -476,3 +476,38 @@ TEST_F(BulkAppendTest, AHeldBackKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndo
     EXPECT_EQ(t.recordCount(), 40);
     EXPECT_EQ(wrongTag(t), QString());
 }
+
+// Rows appended in a transaction take their autoincrement values as the end writes them: keys
+// over that field are made from the values written.
+TEST(TransactionAutoIncrement, ManyAppendsTakeTheirValuesInOrderAndTheTagsFollow)
+{
+    QTemporaryDir dir;
+    FieldDef id = FieldDef::make("ID", 'I', 0, 0, FieldDef::AutoIncFlag);
+    id.autoIncNext = 5;
+    id.autoIncStep = 3;
+    const QString file =
+        makeTable(dir.filePath(QStringLiteral("cisla.dbf")), {id, FieldDef::make(QStringLiteral("KLIC"), 'C', 10)}, {},
+                  {tag(QStringLiteral("ID"), QStringLiteral("id")),
+                   tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true)});
+    DataSession s;
+    Cursor& c = s.use(file);
+    Table& t = c.table();
+    s.transaction().begin();
+    for (int i = 0; i < 2500; ++i) {
+        Row r = t.blankRow();
+        r.values[1] = Value(QStringLiteral("K%1").arg((i * 7) % 2500, 5, 10, QLatin1Char('0')));
+        t.append(r);
+    }
+    c.setOrder(QStringLiteral("id"));
+    ASSERT_TRUE(c.seek(Value::integer(5 + 3 * 1000)));
+    EXPECT_EQ(c.recNo(), 1001);
+    s.transaction().end();
+
+    DataSession other;
+    Table& o = other.use(file).table();
+    ASSERT_EQ(o.recordCount(), 2500);
+    for (qint64 r = 1; r <= 2500; r += 499)
+        EXPECT_EQ(o.read(r).values[0], Value::integer(qint32(5 + 3 * (r - 1)))) << r;
+    EXPECT_EQ(o.dbf().field(0).autoIncNext, quint32(5 + 3 * 2500));
+    EXPECT_EQ(wrongTag(o), QString());
+}
