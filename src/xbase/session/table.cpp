@@ -183,13 +183,18 @@ struct Table::Impl : TransactionStore
     // which is what keys and reads must see. Memo values are kept as given; nothing is written.
     Row normalize(const Row& row, const QByteArray& base) const
     {
-        Row n = row;
+        Row n;
+        n.deleted = row.deleted;
+        n.values.reserve(row.values.size());
         QByteArray buf = base;
+        char* record = buf.data();
         for (int i = 0; i < userFields(); ++i) {
-            if (dbf->field(i).isMemo())
+            if (dbf->field(i).isMemo()) {
+                n.values.push_back(row.values[size_t(i)]);
                 continue;
-            dbf->setValue(buf.data(), i, row.values[size_t(i)]);
-            n.values[size_t(i)] = dbf->value(buf.constData(), i);
+            }
+            dbf->setValue(record, i, row.values[size_t(i)]);
+            n.values.push_back(dbf->value(record, i));
         }
         return n;
     }

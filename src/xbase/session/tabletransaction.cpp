@@ -192,7 +192,7 @@ bool TableTransaction::appendedInLevel(qint64 recno) const
 void TableTransaction::setPending(qint64 recno, Row row)
 {
     if (appendedInLevel(recno)) {
-        m_pending[recno] = std::move(row);
+        m_pending.insert_or_assign(m_pending.end(), recno, std::move(row)); // mostly the last one
         return;
     }
     if (!m_levels.empty()) {
