@@ -8,9 +8,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <numeric>
+#include <thread>
 
 namespace xb {
 
@@ -296,20 +299,27 @@ bool TableKeys::madeAsTheRowsCome(const Compiled& c) { return c.tag->def().uniqu
 void TableKeys::appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
                            CdxKeyList& out) const
 {
+    appendKeys(*c.key, c.forClause.get(), c.spec, rows, from, rows.end, exceptRewritten, out);
+}
+
+// The same for records [from, to), with expressions of the caller's (each thread its own).
+void TableKeys::appendKeys(const RowExpression& key, const RowExpression* forClause, const KeySpec& spec,
+                           const AppendedRows& rows, qint64 from, qint64 to, bool exceptRewritten, CdxKeyList& out)
+{
     if (!rows.pending)
         return;
     for (auto it = rows.pending->lower_bound(std::max(from, rows.first));
-         it != rows.pending->end() && it->first < rows.end; ++it) {
+         it != rows.pending->end() && it->first < std::min(to, rows.end); ++it) {
         const qint64 r = it->first;
         const Row* row = &it->second;
         if (exceptRewritten && rows.except && rows.except->count(r))
             continue;
-        if (c.forClause) {
-            const Value v = c.forClause->eval(*row, r);
+        if (forClause) {
+            const Value v = forClause->eval(*row, r);
             if (v.isNull() || !v.toBool())
                 continue;
         }
-        out.add(encodeKey(c.key->eval(*row, r), c.spec), quint32(r));
+        out.add(encodeKey(key.eval(*row, r), spec), quint32(r));
     }
 }
 
@@ -400,12 +410,87 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
                : tag.def().unique  ? CdxTag::Duplicates::First
                                    : CdxTag::Duplicates::Keep;
     };
+    // The keys not made yet are made in pieces of rows, each piece in a thread with expressions
+    // of its own (a compiled expression keeps the row it looks at); a few rows are one piece.
+    constexpr qint64 pieceRows = 16384;
+    const bool threads = rows.end - rows.first >= 2000;
+    struct Piece
+    {
+        size_t tag;
+        qint64 from, to;
+        std::unique_ptr<RowExpression> key, forClause;
+        CdxKeyList out;
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Compiled& c = m_tags[i];
+        if (madeAsTheRowsCome(c))
+            continue;
+        for (qint64 from = rows.first; from < rows.end; from += pieceRows) {
+            Piece p{i, from, std::min(rows.end, from + pieceRows), nullptr, nullptr, CdxKeyList(c.tag->keyLength())};
+            if (threads) {
+                p.key = RowExpression::compile(c.tag->def().keyExpression, m_table);
+                if (c.forClause)
+                    p.forClause = RowExpression::compile(c.tag->def().forExpression, m_table);
+            }
+            pieces.push_back(std::move(p));
+        }
+    }
+    auto make = [&](Piece& p) {
+        const Compiled& c = m_tags[p.tag];
+        appendKeys(p.key ? *p.key : *c.key, p.key ? p.forClause.get() : c.forClause.get(), c.spec, rows, p.from, p.to,
+                   true, p.out);
+    };
+    auto inParallel = [&](size_t count, const std::function<void(size_t)>& job) {
+        if (!threads) {
+            for (size_t k = 0; k < count; ++k)
+                job(k);
+            return;
+        }
+        std::atomic<size_t> next{0};
+        auto worker = [&] {
+            for (size_t k; (k = next++) < count;)
+                job(k);
+        };
+        const size_t n = std::min<size_t>(count, std::max(2u, std::thread::hardware_concurrency()));
+        std::vector<std::future<void>> work;
+        for (size_t w = 1; w < n; ++w)
+            work.push_back(std::async(std::launch::async, worker));
+        std::exception_ptr failed;
+        try {
+            worker();
+        } catch (...) {
+            failed = std::current_exception();
+            next = count;
+        }
+        for (auto& f : work) {
+            try {
+                f.get();
+            } catch (...) {
+                if (!failed)
+                    failed = std::current_exception();
+            }
+        }
+        if (failed)
+            std::rethrow_exception(failed);
+    };
+    inParallel(pieces.size(), [&](size_t k) { make(pieces[k]); });
+
+    // Then each tag's keys are sorted and put into its tree in a thread of its own (every tag has
+    // its own pages); a unique tag, which looks its keys up, waits for the others.
     std::vector<char> refused(keys.size(), 0);
-    auto prepare = [&](size_t i, bool insert) {
+    auto settleTag = [&](size_t i) {
         CdxKeyList& list = keys[i];
+        CdxTag& tag = *m_tags[i].tag;
         if (!madeAsTheRowsCome(m_tags[i])) {
-            list = CdxKeyList(m_tags[i].tag->keyLength());
-            appendKeys(m_tags[i], rows, rows.first, true, list);
+            list = CdxKeyList(tag.keyLength());
+            for (Piece& p : pieces) {
+                if (p.tag != i)
+                    continue;
+                list.keys.insert(list.keys.end(), p.out.keys.begin(), p.out.keys.end());
+                list.recnos.insert(list.recnos.end(), p.out.recnos.begin(), p.out.recnos.end());
+                p.out = CdxKeyList();
+            }
         } else if (rows.except && !rows.except->empty()) {
             const size_t kl = size_t(list.keyLength);
             size_t kept = 0;
@@ -420,23 +505,10 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
             list.recnos.resize(kept);
         }
         list.sort();
-        if (insert)
-            refused[i] = m_tags[i].tag->insertMany(list, ruleOf(*m_tags[i].tag)).has_value();
+        if (ruleOf(tag) != CdxTag::Duplicates::First)
+            refused[i] = tag.insertMany(list, ruleOf(tag)).has_value();
     };
-    // Each tag's keys are made, sorted and put into its tree in a thread of its own (every tag has
-    // its own compiled expressions and pages); a unique tag, which looks its keys up, waits for
-    // the others. A few rows are not worth a thread.
-    const bool threads = rows.end - rows.first >= 2000;
-    std::vector<std::future<void>> work;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const bool alone = ruleOf(*m_tags[i].tag) == CdxTag::Duplicates::First;
-        if (threads)
-            work.push_back(std::async(std::launch::async, prepare, i, !alone));
-        else
-            prepare(i, !alone);
-    }
-    for (auto& f : work)
-        f.get();
+    inParallel(keys.size(), settleTag);
     for (size_t i = 0; i < keys.size(); ++i) {
         CdxTag& tag = *m_tags[i].tag;
         if (ruleOf(tag) == CdxTag::Duplicates::First)

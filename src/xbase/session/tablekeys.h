@@ -122,6 +122,8 @@ private:
     void makeLater(size_t tag);
     void appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
                     CdxKeyList& out) const;
+    static void appendKeys(const RowExpression& key, const RowExpression* forClause, const KeySpec& spec,
+                           const AppendedRows& rows, qint64 from, qint64 to, bool exceptRewritten, CdxKeyList& out);
     void dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const;
 
     Table& m_table;
