@@ -22,6 +22,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace xb {
@@ -115,7 +116,8 @@ struct Table::Impl : TransactionStore
                 std::memcpy(out + i * length, encode(blank, m_blankValues, *rows[i]).constData(), length);
         };
         // Without a memo file a record is made from its row alone: several threads make them.
-        const size_t threads = dbf->memo() || rows.size() < 4096 ? 1 : 4;
+        const size_t threads =
+            dbf->memo() || rows.size() < 4096 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8);
         std::vector<std::future<void>> work;
         const size_t step = (rows.size() + threads - 1) / threads;
         for (size_t from = step; from < rows.size(); from += step)
