@@ -1,6 +1,7 @@
 // Appends beside their peers, measured in the same run: 100,000 rows of 13 fields with 8 tags in
 // one transaction beside SQLite's 100,000 inserts with an index in one transaction, and appends
-// outside a transaction (each one its own journalled commit) beside python3-dbf without an index.
+// outside a transaction (each one its own journalled commit) beside python3-dbf without an index;
+// then appends to a session cursor (a report's prepared rows), alone.
 //   bench_append_compare [ROWS [PLAIN_ROWS]]   (100000 and 2000)
 #include "xbase/dbf/dbftable.h"
 #include "xbase/session/cursor.h"
@@ -151,6 +152,29 @@ double sqliteInTransaction(int rows)
     return s;
 }
 
+// A report's prepared rows: appends to a session cursor's temporary table, each its own save,
+// without a tag and with one.
+double oursCursor(int rows, bool tagged)
+{
+    DataSession s;
+    std::vector<ColumnDef> columns;
+    for (const FieldDef& f : dataFields())
+        columns.push_back({f.name, f.type, f.width, f.decimals});
+    Cursor& c = s.createCursor(QStringLiteral("SEZNAM"), columns);
+    if (tagged) {
+        TagDefinition d;
+        d.name = QStringLiteral("KLICCB");
+        d.keyExpression = QStringLiteral("ko+kc+cp+cb");
+        d.collation = QStringLiteral("CZECH");
+        c.table().addTag(d);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; i <= rows; ++i)
+        c.appendRow(dataRow(c.table(), i));
+    return timer.nsecsElapsed() / 1e9;
+}
+
 // python3-dbf appending without an index, timed inside the script (the interpreter's start left out).
 double pythonDbfPlain(int rows)
 {
@@ -198,5 +222,10 @@ int main(int argc, char** argv)
     std::printf("%d appends, 8 tags, each its own commit: %.2f s (%.0f us each); python3-dbf %d appends, no index: "
                 "%.2f s; ratio %.2f\n",
                 plainRows, plain, plain / plainRows * 1e6, plainRows, py, py > 0 ? plain / py : 0.0);
+    for (bool tagged : {false, true}) {
+        const double cursor = oursCursor(rows, tagged);
+        std::printf("%d appends to a cursor, %s: %.2f s (%.1f us each)\n", rows, tagged ? "one tag" : "no tag", cursor,
+                    cursor / rows * 1e6);
+    }
     return 0;
 }

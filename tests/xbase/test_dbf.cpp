@@ -4,6 +4,7 @@
 #include "xbase/dbf/dbftable.h"
 #include "xbase/os/filename.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -352,6 +353,52 @@ TEST(DbfWrite, AppendKeepsCountDateAndEofByte)
     EXPECT_EQ(errorOf([&] { t->readRecord(4); }), err::RecordOutOfRange);
     EXPECT_EQ(errorOf([&] { t->readRecord(0); }), err::RecordOutOfRange);
     EXPECT_EQ(errorOf([&] { t->writeRecord(4, r.constData()); }), err::RecordOutOfRange);
+}
+
+qint64 g_now = 0;
+qint64 fakeNow() { return g_now; }
+
+// A table kept open across midnight: the write after it dates the header with the new day, and
+// an append's date follows the clock whichever way it goes.
+TEST(DbfWrite, TheHeaderDateFollowsTheDayOfEachWrite)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("d.dbf"));
+    auto at = [](int y, int m, int d, int h, int min) {
+        return QDateTime(QDate(y, m, d), QTime(h, min)).toMSecsSinceEpoch();
+    };
+    auto headerDay = [&] {
+        const QByteArray b = fileBytes(path);
+        return QDate(2000 + uchar(b[1]), uchar(b[2]), uchar(b[3]));
+    };
+    g_now = at(2008, 3, 31, 23, 59);
+    DbfTable::setClockForTests(fakeNow);
+    auto t = DbfTable::create(path, {FieldDef::make("X", 'C', 3)});
+    const QByteArray r = t->blankRecord();
+    t->appendRecord(r.constData());
+    EXPECT_EQ(headerDay(), QDate(2008, 3, 31));
+    const struct
+    {
+        qint64 now;
+        bool append;
+        QDate day;
+    } steps[] = {
+        {at(2008, 3, 31, 23, 59) + 50000, false, QDate(2008, 3, 31)},
+        {at(2008, 4, 1, 0, 0) + 500, false, QDate(2008, 4, 1)},
+        {at(2008, 4, 1, 18, 0), false, QDate(2008, 4, 1)},
+        {at(2008, 3, 30, 12, 0), true, QDate(2008, 3, 30)}, // the clock set back
+        {at(2009, 1, 2, 8, 0), false, QDate(2009, 1, 2)},
+    };
+    for (const auto& s : steps) {
+        g_now = s.now;
+        if (s.append)
+            t->appendRecord(r.constData());
+        else
+            t->writeRecord(1, r.constData());
+        EXPECT_EQ(headerDay(), s.day) << s.now;
+        EXPECT_EQ(t->lastUpdate(), s.day);
+    }
+    DbfTable::setClockForTests(nullptr);
 }
 
 TEST(DbfWrite, SharedAppendsSeeEachOther)

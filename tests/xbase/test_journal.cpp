@@ -186,6 +186,54 @@ TEST_F(JournalTest, ASingleSaveThatCannotBePutBackDamagesItsTable)
     EXPECT_FALSE(again->isDamaged());
 }
 
+// A cursor's appends write no journal; one that fails while its record, its header or its tag is
+// written leaves the cursor's files as they were and the cursor usable.
+TEST_F(JournalTest, AFailedAppendToACursorIsPutBack)
+{
+    // Without a tag an append writes the record and then the header; with one the commit writes
+    // the index too.
+    const struct
+    {
+        bool tagged;
+        int writes; // made before the one that fails
+    } cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}, {true, 2}};
+    for (const auto& [tagged, writes] : cases) {
+        {
+            SCOPED_TRACE(testing::Message() << (tagged ? "with a tag, " : "") << writes << " writes");
+            DataSession s;
+            Cursor& c = s.createCursor(QStringLiteral("seznam"),
+                                       {{QStringLiteral("klic"), 'C', 10}, {QStringLiteral("castka"), 'N', 8, 2}});
+            if (tagged)
+                c.indexOn(QStringLiteral("klic"), QStringLiteral("klic"));
+            auto row = [&](int i) {
+                Row r = c.table().blankRow();
+                r.values[0] = Value(QStringLiteral("k%1").arg(i % 7));
+                r.values[1] = Value(Decimal(i));
+                return r;
+            };
+            for (int i = 1; i <= 40; ++i)
+                c.appendRow(row(i));
+            const QString folder = QFileInfo(c.table().path()).absolutePath();
+            const auto before = folderBytes(folder);
+            os::failWritesAfter(writes, 1);
+            EXPECT_EQ(errorOf([&] { c.appendRow(row(41)); }), err::WriteFailed);
+            os::failWritesAfter(-1);
+            EXPECT_EQ(folderBytes(folder), before);
+            EXPECT_FALSE(c.table().isDamaged());
+            EXPECT_EQ(c.recordCount(), 40);
+            c.appendRow(row(42));
+            EXPECT_EQ(c.recordCount(), 41);
+            EXPECT_EQ(c.table().read(41).values[1], Value(Decimal(42)));
+            EXPECT_EQ(tagsMismatch(c.table()), QString());
+            c.goTop();
+            int walked = 0;
+            for (; !c.eof(); c.skip())
+                ++walked;
+            EXPECT_EQ(walked, 41);
+        }
+    }
+}
+
 // A journal that is not complete was never followed by a write: it goes, the files stay. A journal
 // whose writer still holds its lock is not touched, nor a ".tmp" one just made.
 TEST_F(JournalTest, IncompleteAndLiveJournalsAreNotRolledBack)

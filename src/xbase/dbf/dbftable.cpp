@@ -3,6 +3,7 @@
 #include "xbase/os/fileswap.h"
 #include "xbase/os/os.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -28,6 +29,24 @@ bool isKnownVersion(quint8 v)
 }
 
 bool isKnownType(char t) { return std::strchr("CNFDLMIBYTGVQWP0", t) != nullptr && t != 0; }
+
+qint64 (*g_clock)() = nullptr; // tests set another clock
+
+// Today's local date for a header. Working the local date out reads the time zone again, which
+// costs more than the write it dates: it is worked out once a day, the day's bounds kept.
+QDate today()
+{
+    thread_local qint64 from = 0;
+    thread_local qint64 until = 0;
+    thread_local QDate day;
+    const qint64 now = g_clock ? g_clock() : QDateTime::currentMSecsSinceEpoch();
+    if (now < from || now >= until || !day.isValid()) {
+        day = QDateTime::fromMSecsSinceEpoch(now).date();
+        from = day.startOfDay().toMSecsSinceEpoch();
+        until = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
+    return day;
+}
 
 // Year byte: FoxPro writes year % 100, dBase year - 1900.
 QDate headerDate(const uchar* b)
@@ -455,31 +474,41 @@ void DbfTable::requireExclusive(const char* what) const
                                         .arg(fileLabel(), QString::fromUtf8(what)));
 }
 
+void DbfTable::setClockForTests(qint64 (*msecsSinceEpoch)()) { g_clock = msecsSinceEpoch; }
+
 void DbfTable::writeDate()
 {
-    const QDate today = QDate::currentDate();
-    const uchar b[3] = {uchar(today.year() % 100), uchar(today.month()), uchar(today.day())};
+    const QDate day = today();
+    const uchar b[3] = {uchar(day.year() % 100), uchar(day.month()), uchar(day.day())};
     writeAt(1, reinterpret_cast<const char*>(b), 3);
-    m_lastUpdate = today;
-    m_dateWritten = true;
+    m_lastUpdate = day;
+    m_dateWritten = day;
 }
 
-void DbfTable::writeCountAndDate()
+void DbfTable::writeCountAndDate() { putCountAndDate(m_recordCount, today()); }
+
+void DbfTable::putCountAndDate(quint32 count, QDate date)
 {
-    const QDate today = QDate::currentDate();
     uchar b[7];
-    b[0] = uchar(today.year() % 100);
-    b[1] = uchar(today.month());
-    b[2] = uchar(today.day());
-    qToLittleEndian<quint32>(m_recordCount, b + 3);
+    b[0] = uchar(date.year() % 100);
+    b[1] = uchar(date.month());
+    b[2] = uchar(date.day());
+    qToLittleEndian<quint32>(count, b + 3);
     writeAt(1, reinterpret_cast<const char*>(b), 7);
-    m_lastUpdate = today;
-    m_dateWritten = true;
+    m_recordCount = count;
+    m_lastUpdate = date;
+    m_dateWritten = date;
+}
+
+void DbfTable::restoreCountAndDate(quint32 count, QDate date)
+{
+    putCountAndDate(count, date.isValid() ? date : today());
+    m_dateWritten = QDate();
 }
 
 void DbfTable::forgetWrites()
 {
-    m_dateWritten = false;
+    m_dateWritten = QDate();
     refreshHeader();
 }
 
@@ -523,7 +552,8 @@ void DbfTable::writeRecord(quint32 recno, const char* buffer)
                                                .arg(m_recordCount));
     writeAt(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, buffer, m_recordLength);
     // Only the date: the count belongs to whoever holds the header lock, and ours may be stale.
-    if (!m_dateWritten)
+    // Once a day at most, so a table kept open past midnight is dated by its last write.
+    if (m_dateWritten != today())
         writeDate();
 }
 
@@ -1104,11 +1134,11 @@ std::unique_ptr<DbfTable> DbfTable::create(const QString& path, const std::vecto
 
     QByteArray head(headerLength + 1, '\0');
     uchar* h = reinterpret_cast<uchar*>(head.data());
-    const QDate today = QDate::currentDate();
+    const QDate day = today();
     h[0] = version;
-    h[1] = uchar(today.year() % 100);
-    h[2] = uchar(today.month());
-    h[3] = uchar(today.day());
+    h[1] = uchar(day.year() % 100);
+    h[2] = uchar(day.month());
+    h[3] = uchar(day.day());
     qToLittleEndian<quint16>(quint16(headerLength), h + 8);
     qToLittleEndian<quint16>(quint16(offset), h + 10);
     h[28] = uchar((options.structuralIndex ? 0x01 : 0) | (hasMemo && vfp ? 0x02 : 0) |
@@ -1216,8 +1246,8 @@ DbfTable::Packed DbfTable::writePacked()
         map[scan.recno()] = ++kept;
     }
     writeTmp(&kEof, 1);
-    const QDate today = QDate::currentDate();
-    uchar b[7] = {uchar(today.year() % 100), uchar(today.month()), uchar(today.day()), 0, 0, 0, 0};
+    const QDate day = today();
+    uchar b[7] = {uchar(day.year() % 100), uchar(day.month()), uchar(day.day()), 0, 0, 0, 0};
     qToLittleEndian<quint32>(kept, b + 3);
     if (!tmp.seek(1))
         throw Error(err::WriteFailed, QStringLiteral("Zápis při pakování tabulky %1 selhal.").arg(fileLabel()));

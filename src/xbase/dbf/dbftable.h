@@ -169,6 +169,11 @@ public:
     void zap();
     // Writes the header's record count and today's date now (appends do it themselves).
     void flushHeader();
+    // Puts back the count and date of the header as they were before an append that failed
+    // (`date` invalid: today's); the next write dates the header again.
+    void restoreCountAndDate(quint32 count, QDate date);
+    // Tests: the clock whose local day dates the headers (nullptr: the system's).
+    static void setClockForTests(qint64 (*msecsSinceEpoch)());
 
     // Reads records in large chunks for a full scan: one chunk in memory, never the whole table.
     class Scanner
@@ -199,6 +204,7 @@ private:
     QByteArray readHeaderBytes() const;
     quint32 readCountFromDisk() const;
     void writeCountAndDate();
+    void putCountAndDate(quint32 count, QDate date);
     void writeDate();
     void openFile(const QString& path, Mode mode);
     void openMemo();
@@ -224,7 +230,7 @@ private:
     int m_nullFlagsOffset = -1; // offset of _NullFlags in the record, -1 none
     int m_backlinkOffset = -1;  // file offset of the backlink, -1 none
     int m_backlinkSize = 0;
-    bool m_dateWritten = false;
+    QDate m_dateWritten; // the day this object last dated the header with, until forgetWrites
     std::vector<FieldDef> m_fields;
     std::unique_ptr<MemoFile> m_memo;
 };

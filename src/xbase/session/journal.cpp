@@ -257,6 +257,11 @@ void Journal::commit()
     QByteArray image(kMagic, 8);
     quint32 records = 0;
     for (size_t i = 0; i < written.size(); ++i) {
+        // A commit that is not durable puts back from memory alone: no image is made.
+        if (!m_durable) {
+            entries.push_back({QString(), written[i]->originalSize(), written[i]->originals()});
+            continue;
+        }
         FileEntry e{QFileInfo(written[i]->path()).absoluteFilePath(), written[i]->originalSize(),
                     written[i]->originals()};
         QByteArray head;

@@ -8,6 +8,7 @@
 #include "xbase/os/filename.h"
 #include "xbase/os/fileswap.h"
 #include "xbase/os/os.h"
+#include "xbase/os/storedfile.h"
 #include "xbase/session/journal.h"
 #include "xbase/session/tablekeys.h"
 #include "xbase/session/tablelocks.h"
@@ -377,12 +378,56 @@ struct Table::Impl : TransactionStore
         }
     }
 
+    // A cursor's temporary table is this session's alone and no crash need find it whole: an
+    // append that writes only the record and the header (no tag, memo or autoincrement value to
+    // put back) goes straight to the file. The bytes past the last record are kept first, and a
+    // failure puts them, the length and the header back.
+    bool appendsDirectly() const
+    {
+        if (!temporary || cdx || dbf->memo())
+            return false;
+        for (int i = 0; i < userFields(); ++i)
+            if (dbf->field(i).autoIncrement())
+                return false;
+        return true;
+    }
+
+    qint64 appendDirectly(const Row& row)
+    {
+        StoredFile& file = dbf->storage();
+        const quint32 count = dbf->recordCount();
+        const QDate date = dbf->lastUpdate();
+        const qint64 end = qint64(dbf->headerLength()) + qint64(count) * dbf->recordLength();
+        // Normally only the end-of-file byte lies there; more is read in full.
+        QByteArray tail(16, Qt::Uninitialized);
+        tail.truncate(file.read(end, tail.data(), tail.size()));
+        if (tail.size() == 16) {
+            tail.resize(qsizetype(std::max<qint64>(0, file.size() - end)));
+            tail.truncate(file.read(end, tail.data(), tail.size()));
+        }
+        try {
+            return appendStored(row, true, true);
+        } catch (...) {
+            try {
+                file.resize(end + tail.size());
+                if (!tail.isEmpty())
+                    file.write(end, tail.constData(), tail.size());
+                dbf->restoreCountAndDate(count, date);
+            } catch (const Error& e) {
+                markDamaged(e.message());
+            }
+            throw;
+        }
+    }
+
     // One save outside a transaction: its writes go to the files together through a journal, or
     // not at all.
     template <class Work>
     auto commitOne(Work work)
     {
-        Journal journal(folder(), !temporary);
+        if (m_folder.isEmpty())
+            m_folder = folder();
+        Journal journal(m_folder, !temporary);
         addFiles(journal);
         try {
             auto result = work();
@@ -397,6 +442,8 @@ struct Table::Impl : TransactionStore
             throw;
         }
     }
+
+    QString m_folder; // of the journal of a single save
 
     void forgetTransaction()
     {
@@ -616,7 +663,8 @@ qint64 Table::append(const Row& row)
     try {
         Impl::SaveLocks side(*d);
         d->refreshIndex();
-        const qint64 recno = d->commitOne([&] { return d->appendStored(row, true, true); });
+        const qint64 recno = d->appendsDirectly() ? d->appendDirectly(row)
+                                                  : d->commitOne([&] { return d->appendStored(row, true, true); });
         if (!hadHeader)
             d->locks.releaseHeader();
         return recno;
