@@ -238,6 +238,9 @@ private:
     void touch(CdxNode* n);
     void updateMax(Path& path, int level);
     void split(Path& path, int level, bool appending);
+    // Puts an entry into the leaf `path` ends at, where it points, and splits what overflows;
+    // the path then points past it. False when a split left the path leading elsewhere.
+    bool placeInLeaf(Path& path, const char* key, quint32 recno);
     void rebalance(Path& path, int level);
     void unlink(CdxNode* n);
     std::vector<CdxNode*> buildTree(CdxKeyList& list, const std::function<quint32()>& allocate);

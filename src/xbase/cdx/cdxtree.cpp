@@ -600,8 +600,14 @@ void CdxTag::insert(const CdxEntry& e)
     if (s.index < s.node->size() && s.node->recnos[s.index] == e.recno &&
         std::memcmp(s.node->key(s.index), e.key.constData(), m_def.keyLength) == 0)
         return;
+    placeInLeaf(path, e.key.constData(), e.recno);
+}
+
+bool CdxTag::placeInLeaf(Path& path, const char* key, quint32 recno)
+{
+    auto& s = path.back();
     const int before = leafStored(*s.node, m_pad);
-    s.node->insertAt(s.index, e.key.constData(), e.recno);
+    s.node->insertAt(s.index, key, recno);
     noteInsert(*s.node, s.index, before, m_pad);
     touch(s.node);
     for (auto& step : path)
@@ -610,12 +616,16 @@ void CdxTag::insert(const CdxEntry& e)
     const bool atEnd = s.index == s.node->size() - 1;
     if (atEnd)
         updateMax(path, int(path.size()) - 1);
+    ++s.index;
+    bool kept = true;
     for (int level = int(path.size()) - 1; level >= 0; --level) {
         CdxNode& n = *path[level].node;
         if (n.leaf ? leafFits(n, m_pad) : fits(n, m_pad))
             break;
         split(path, level, atEnd);
+        kept = false;
     }
+    return kept;
 }
 
 // Whether an entry next to the place `path` points at (before it, or at it) has this key.
@@ -706,24 +716,8 @@ std::optional<CdxEntry> CdxTag::insertMany(const CdxKeyList& entries, Duplicates
             placed = false;
             continue;
         }
-        const int before = leafStored(*s.node, m_pad);
-        s.node->insertAt(s.index, k, rec);
-        noteInsert(*s.node, s.index, before, m_pad);
-        touch(s.node);
-        for (auto& step : path)
-            if (step.node->count >= 0)
-                ++step.node->count;
-        const bool atEnd = s.index == s.node->size() - 1;
-        if (atEnd)
-            updateMax(path, int(path.size()) - 1);
-        ++s.index;
-        for (int level = int(path.size()) - 1; level >= 0; --level) {
-            CdxNode& n = *path[level].node;
-            if (n.leaf ? leafFits(n, m_pad) : fits(n, m_pad))
-                break;
-            split(path, level, atEnd);
+        if (!placeInLeaf(path, k, rec))
             placed = false; // the path no longer leads where it did
-        }
     }
     return std::nullopt;
 }
