@@ -1,7 +1,7 @@
 // Appends beside their peers, measured in the same run: 100,000 rows of 13 fields with 8 tags in
 // one transaction beside SQLite's 100,000 inserts with an index in one transaction, and appends
 // outside a transaction (each one its own journalled commit) beside python3-dbf without an index;
-// then appends to a session cursor (a report's prepared rows), alone.
+// then a walk of a shared table and appends to a session cursor (a report's prepared rows), alone.
 //   bench_append_compare [ROWS [PLAIN_ROWS]]   (100000 and 2000)
 #include "xbase/dbf/dbftable.h"
 #include "xbase/session/cursor.h"
@@ -175,6 +175,31 @@ double oursCursor(int rows, bool tagged)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// A walk of a shared table in its tag's order, each row read whole: what a report over a table
+// does. The rows are appended in one transaction first, outside the time.
+double oursWalk(int rows)
+{
+    QTemporaryDir dir;
+    const QString path = makeTable(dir, true);
+    DataSession s;
+    Cursor& c = s.use(path);
+    Table& t = c.table();
+    s.transaction().begin();
+    for (int i = 1; i <= rows; ++i)
+        t.append(dataRow(t, i));
+    s.transaction().end();
+    c.setOrder(QStringLiteral("KLICCB"));
+    QElapsedTimer timer;
+    timer.start();
+    qint64 seen = 0;
+    for (c.goTop(); !c.eof(); c.skip())
+        seen += c.row().values.size() > 0 ? 1 : 0;
+    const double secs = timer.nsecsElapsed() / 1e9;
+    if (seen != rows)
+        std::fprintf(stderr, "the walk saw %lld rows of %d\n", seen, rows);
+    return secs;
+}
+
 // python3-dbf appending without an index, timed inside the script (the interpreter's start left out).
 double pythonDbfPlain(int rows)
 {
@@ -222,6 +247,9 @@ int main(int argc, char** argv)
     std::printf("%d appends, 8 tags, each its own commit: %.2f s (%.0f us each); python3-dbf %d appends, no index: "
                 "%.2f s; ratio %.2f\n",
                 plainRows, plain, plain / plainRows * 1e6, plainRows, py, py > 0 ? plain / py : 0.0);
+    const double walk = oursWalk(rows);
+    std::printf("%d rows of a shared table walked in a tag's order, each read whole: %.2f s (%.1f us each)\n", rows,
+                walk, walk / rows * 1e6);
     for (bool tagged : {false, true}) {
         const double cursor = oursCursor(rows, tagged);
         std::printf("%d appends to a cursor, %s: %.2f s (%.1f us each)\n", rows, tagged ? "one tag" : "no tag", cursor,

@@ -4,6 +4,7 @@
 #include "test_session_util.h"
 
 #include "xbase/dbf/decimal.h"
+#include "xbase/os/os.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
 
@@ -55,6 +56,52 @@ TEST(SharedWrites, AnAppendOfAnotherUserSurvivesTheFirstSaveAfterAnOpen)
     EXPECT_EQ(check->read(3).values[0].toString().trimmed(), QStringLiteral("od B"));
     EXPECT_EQ(check->read(4).values[0].toString().trimmed(), QStringLiteral("od A"));
     EXPECT_EQ(tagsMismatch(*check), QString());
+}
+
+// A walk reads a row once for its deletion mark and once whole; the whole row is what the table
+// holds: a write of this process between the two is seen at once (through the walk's own table
+// or another one, as a detail form saves), another process's at the next read, or at the first
+// one a moment after the step.
+TEST(SharedWrites, AWalkReadsEachRowAsTheTableHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString path = makeFlats(dir, 4);
+    QProcess helper;
+    helper.start(QStringLiteral(LOCKHELPER), {path, QStringLiteral("5000")});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    ASSERT_TRUE(helper.waitForReadyRead(5000));
+    ASSERT_EQ(helper.readLine().trimmed(), QByteArray("READY"));
+    auto ask = [&](const QByteArray& command) {
+        helper.write(command + '\n');
+        helper.waitForReadyRead(10000);
+        return helper.readLine().trimmed();
+    };
+    DataSession s;
+    Cursor& c = s.use(path);
+    auto other = Table::open(path, OpenMode::Shared);
+    auto name = [&] { return c.row().values[0].toString().trimmed(); };
+
+    c.goTop();
+    c.table().write(1, named(c.table(), QStringLiteral("vlastní")));
+    EXPECT_EQ(name(), QStringLiteral("vlastní"));
+
+    c.skip();
+    other->write(2, named(*other, QStringLiteral("jiná tabulka")));
+    EXPECT_EQ(name(), QStringLiteral("jiná tabulka"));
+
+    c.skip();
+    EXPECT_EQ(name(), QStringLiteral("byt 3"));
+    ASSERT_EQ(ask("write 3 JMENO jiný proces"), QByteArray("OK"));
+    EXPECT_EQ(name(), QStringLiteral("jiný proces"));
+
+    c.skip();
+    ASSERT_EQ(ask("write 4 JMENO později"), QByteArray("OK"));
+    os::sleepMs(150);
+    EXPECT_EQ(name(), QStringLiteral("později"));
+    c.skip();
+    EXPECT_TRUE(c.eof());
+    ask("quit");
+    helper.waitForFinished(5000);
 }
 
 // Another process appends while this one opens the table, walks its tag, edits a row and closes it,

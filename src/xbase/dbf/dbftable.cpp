@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,9 @@ bool isKnownVersion(quint8 v)
 bool isKnownType(char t) { return std::strchr("CNFDLMIBYTGVQWP0", t) != nullptr && t != 0; }
 
 qint64 (*g_clock)() = nullptr; // tests set another clock
+
+// Writes to files that other objects of this process may have open too.
+std::atomic<quint64> g_sharedChanges{0};
 
 // Today's local date for a header. Working the local date out reads the time zone again, which
 // costs more than the write it dates: it is worked out once a day, the day's bounds kept.
@@ -457,7 +461,11 @@ qint64 DbfTable::readAt(qint64 offset, char* data, qint64 size) const
     return m_store.read(offset, data, size);
 }
 
-void DbfTable::writeAt(qint64 offset, const char* data, qint64 size) { m_store.write(offset, data, size); }
+void DbfTable::writeAt(qint64 offset, const char* data, qint64 size)
+{
+    noteChange();
+    m_store.write(offset, data, size);
+}
 
 void DbfTable::requireWritable(const char* what) const
 {
@@ -472,6 +480,19 @@ void DbfTable::requireExclusive(const char* what) const
     if (m_mode != Mode::Exclusive)
         throw Error(err::FileInUse, QStringLiteral("Tabulka %1 musí být otevřena výlučně, aby šlo %2.")
                                         .arg(fileLabel(), QString::fromUtf8(what)));
+}
+
+void DbfTable::noteChange()
+{
+    ++m_changes;
+    if (m_mode != Mode::Exclusive)
+        g_sharedChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 DbfTable::changeStamp() const
+{
+    // An exclusive file is this object's alone; any other may be written through another object.
+    return m_changes + (m_mode == Mode::Exclusive ? 0 : g_sharedChanges.load(std::memory_order_relaxed));
 }
 
 void DbfTable::setClockForTests(qint64 (*msecsSinceEpoch)()) { g_clock = msecsSinceEpoch; }
@@ -508,6 +529,7 @@ void DbfTable::restoreCountAndDate(quint32 count, QDate date)
 
 void DbfTable::forgetWrites()
 {
+    noteChange();
     m_dateWritten = QDate();
     refreshHeader();
 }
@@ -1272,6 +1294,7 @@ DbfTable::Packed DbfTable::writePacked()
 
 void DbfTable::reopenPacked()
 {
+    noteChange();
     m_memo.reset();
     m_file.close();
     const QString path = m_path;

@@ -74,6 +74,10 @@ public:
     StoredFile& storage() { return m_store; }
     // After a commit was discarded: the header as the file holds it, the date not yet written.
     void forgetWrites();
+    // Moves with every write through this object, a discarded commit and a pack, and unless the
+    // file is open exclusively with every write of this process to a file not open so: bytes
+    // read while it stays the same are still what this process left in the file.
+    quint64 changeStamp() const;
     quint8 version() const { return m_version; }
     bool isVfp() const { return m_version == 0x30 || m_version == 0x31 || m_version == 0x32; }
     quint8 tableFlags() const { return m_tableFlags; }
@@ -200,6 +204,7 @@ private:
     void requireWritable(const char* what) const;
     void requireExclusive(const char* what) const;
     void writeAt(qint64 offset, const char* data, qint64 size);
+    void noteChange();
     qint64 readAt(qint64 offset, char* data, qint64 size) const;
     QByteArray readHeaderBytes() const;
     quint32 readCountFromDisk() const;
@@ -230,6 +235,7 @@ private:
     int m_nullFlagsOffset = -1; // offset of _NullFlags in the record, -1 none
     int m_backlinkOffset = -1;  // file offset of the backlink, -1 none
     int m_backlinkSize = 0;
+    quint64 m_changes = 0;
     QDate m_dateWritten; // the day this object last dated the header with, until forgetWrites
     std::vector<FieldDef> m_fields;
     std::unique_ptr<MemoFile> m_memo;

@@ -225,10 +225,40 @@ struct Table::Impl : TransactionStore
 
     qint64 count() { return std::max(storedCount(), txn.lastPending()); }
 
+    // The record isDeleted read last, for the read of the whole row that follows it in a walk
+    // (a skip tests the deletion mark, then the row is read). It is taken once, only when no
+    // write of this table came between and only for a moment, so later writes of other users
+    // are read as before.
+    static constexpr qint64 kProbeMs = 100;
+    QByteArray probe;
+    qint64 probeRec = 0;
+    quint64 probeStamp = 0;
+    QElapsedTimer probeAt;
+
+    const char* readProbe(qint64 recno)
+    {
+        probe.resize(dbf->recordLength());
+        dbf->readRecord(quint32(recno), probe.data());
+        probeRec = recno;
+        probeStamp = dbf->changeStamp();
+        probeAt.start();
+        return probe.constData();
+    }
+
+    bool takeProbe(qint64 recno)
+    {
+        if (probeRec == 0 || recno != probeRec)
+            return false;
+        probeRec = 0;
+        return probeStamp == dbf->changeStamp() && probeAt.elapsed() < kProbeMs;
+    }
+
     Row read(qint64 recno)
     {
         if (const Row* p = txn.pendingRow(recno))
             return *p;
+        if (takeProbe(recno))
+            return decode(probe.constData());
         if (recno < 1 || recno > storedCount())
             throw Error(err::RecordOutOfRange,
                         QStringLiteral("Záznam %1 je mimo rozsah tabulky %2.").arg(recno).arg(name));
@@ -630,8 +660,7 @@ bool Table::isDeleted(qint64 recno)
     if (const Row* p = d->txn.pendingRow(recno))
         return p->deleted;
     d->reach(recno);
-    const QByteArray buf = d->dbf->readRecord(quint32(recno));
-    return DbfTable::isDeleted(buf.constData());
+    return DbfTable::isDeleted(d->readProbe(recno));
 }
 
 Row Table::blankRow() const
