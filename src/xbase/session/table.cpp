@@ -422,21 +422,37 @@ struct Table::Impl : TransactionStore
         return true;
     }
 
+    qint64 m_directEnd = -1; // where the last record of our last direct append ends
+    quint64 m_directStamp = 0;
+
     qint64 appendDirectly(const Row& row)
     {
         StoredFile& file = dbf->storage();
         const quint32 count = dbf->recordCount();
         const QDate date = dbf->lastUpdate();
         const qint64 end = qint64(dbf->headerLength()) + qint64(count) * dbf->recordLength();
-        // Normally only the end-of-file byte lies there; more is read in full.
-        QByteArray tail(16, Qt::Uninitialized);
-        tail.truncate(file.read(end, tail.data(), tail.size()));
-        if (tail.size() == 16) {
-            tail.resize(qsizetype(std::max<qint64>(0, file.size() - end)));
+        // Normally only the end-of-file byte lies there; more is read in full. After our own
+        // append, with no write since, it is the byte that append wrote.
+        QByteArray tail;
+        if (end == m_directEnd && dbf->changeStamp() == m_directStamp) {
+            tail = QByteArray(1, '\x1A');
+        } else {
+            tail.resize(16);
             tail.truncate(file.read(end, tail.data(), tail.size()));
+            if (tail.size() == 16) {
+                tail.resize(qsizetype(std::max<qint64>(0, file.size() - end)));
+                tail.truncate(file.read(end, tail.data(), tail.size()));
+            }
         }
+        m_directEnd = -1;
         try {
-            return appendStored(row, true, true);
+            const qint64 recno = appendStored(row, true, true);
+            // The file now ends with that byte, unless it went on past the record written.
+            if (tail.size() <= dbf->recordLength() + 1) {
+                m_directEnd = qint64(dbf->headerLength()) + qint64(dbf->recordCount()) * dbf->recordLength();
+                m_directStamp = dbf->changeStamp();
+            }
+            return recno;
         } catch (...) {
             try {
                 file.resize(end + tail.size());
