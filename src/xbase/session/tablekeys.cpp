@@ -595,19 +595,24 @@ void TableKeys::removeTag(const QString& name)
     compileAll();
 }
 
-void TableKeys::rebuildAll()
+TableKeys::WholeIndex TableKeys::collectAll()
 {
-    std::vector<CdxTagDef> defs;
-    std::vector<KeyType> types;
+    WholeIndex all;
     std::vector<const Compiled*> tags;
     for (const auto& c : m_tags) {
         if (!c.key)
             throw Error(err::TableReadOnly, c.error);
-        defs.push_back(c.tag->def());
-        types.push_back(c.tag->keyType());
+        all.defs.push_back(c.tag->def());
+        all.types.push_back(c.tag->keyType());
         tags.push_back(&c);
     }
-    std::vector<CdxKeyList> lists = collect(tags);
+    all.lists = collect(tags);
+    return all;
+}
+
+void TableKeys::rebuildAll()
+{
+    auto [defs, types, lists] = collectAll();
     // Every tag is settled before the file changes: a refused candidate leaves the index as it was.
     for (size_t i = 0; i < lists.size(); ++i)
         dropDuplicates(lists[i], defs[i]);
@@ -617,17 +622,7 @@ void TableKeys::rebuildAll()
 
 QString TableKeys::writePacked(const std::vector<quint32>& map)
 {
-    std::vector<CdxTagDef> defs;
-    std::vector<KeyType> types;
-    std::vector<const Compiled*> tags;
-    for (const auto& c : m_tags) {
-        if (!c.key)
-            throw Error(err::TableReadOnly, c.error);
-        defs.push_back(c.tag->def());
-        types.push_back(c.tag->keyType());
-        tags.push_back(&c);
-    }
-    std::vector<CdxKeyList> lists = collect(tags);
+    auto [defs, types, lists] = collectAll();
     // The keys of the records that stay, under their new numbers (pack keeps their order).
     for (CdxKeyList& list : lists) {
         const size_t kl = size_t(list.keyLength);

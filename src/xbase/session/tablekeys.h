@@ -118,6 +118,14 @@ private:
     bool keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const;
     std::optional<CdxEntry> replacementFor(const Compiled& c, const QByteArray& key, qint64 except);
     std::vector<CdxKeyList> collect(const std::vector<const Compiled*>& tags);
+    struct WholeIndex
+    {
+        std::vector<CdxTagDef> defs;
+        std::vector<KeyType> types;
+        std::vector<CdxKeyList> lists;
+    };
+    // Every tag's definition and keys over every record; error 111 when a tag cannot be kept.
+    WholeIndex collectAll();
     static bool madeAsTheRowsCome(const Compiled& c);
     void makeLater(size_t tag);
     void appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
