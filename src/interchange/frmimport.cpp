@@ -1,6 +1,7 @@
 #include "interchange/frmimport.h"
 
 #include "formbase/export/codepagepicker.h"
+#include "formbase/export/separatorchoice.h"
 #include "frame/application.h"
 #include "frame/errormessager.h"
 #include "frame/mainmenu.h"
@@ -94,21 +95,8 @@ frmimport::frmimport()
     m_cmdCP = new QPushButton(QStringLiteral("..."), this);
     grid->addWidget(m_cmdCP, row++, 2);
 
-    m_oddelovacBox = new QGroupBox(QStringLiteral("Oddělovač polí"), this);
-    auto* sep = new QHBoxLayout(m_oddelovacBox);
-    m_znak = new QRadioButton(QStringLiteral("Znak:"), m_oddelovacBox);
-    m_oddelovac = new QLineEdit(QStringLiteral(";"), m_oddelovacBox);
-    m_oddelovac->setObjectName(QStringLiteral("txtOddelovac"));
-    m_oddelovac->setMaxLength(1);
-    m_oddelovac->setFixedWidth(40);
-    m_tab = new QRadioButton(QStringLiteral("Tabelátor"), m_oddelovacBox);
-    m_tab->setChecked(true);
-    sep->addWidget(m_znak);
-    sep->addWidget(m_oddelovac);
-    sep->addSpacing(20);
-    sep->addWidget(m_tab);
-    sep->addStretch();
-    grid->addWidget(m_oddelovacBox, row++, 0, 1, 3);
+    m_sep.emplace(new QGroupBox(QStringLiteral("Oddělovač polí"), this));
+    grid->addWidget(m_sep->box, row++, 0, 1, 3);
 
     m_sheetLabel = new QLabel(QStringLiteral("Název listu"), this);
     grid->addWidget(m_sheetLabel, row, 0);
@@ -128,7 +116,7 @@ frmimport::frmimport()
     connect(m_typ, &QComboBox::activated, this, slot([this] { settyp(m_typ->currentIndex()); }));
     connect(m_cmdSoubor, &QPushButton::clicked, this, slot([this] { vyberSoubor(); }));
     connect(m_cmdCP, &QPushButton::clicked, this, slot([this] { vyberCP(); }));
-    connect(m_znak, &QRadioButton::toggled, this, slot([this] { obnovit(); }));
+    connect(m_sep->znak, &QRadioButton::toggled, this, slot([this] { obnovit(); }));
     connect(m_sheet, &QLineEdit::textEdited, this, [this](const QString& s) { sheet = s; });
     connect(m_ok, &QPushButton::clicked, this, slot([this] { ok(); }));
     connect(m_storno, &QPushButton::clicked, this, slot([this] { zrusitform(); }));
@@ -149,11 +137,8 @@ bool frmimport::Init()
         }))
         return false;
     if (any) {
-        const QString q =
-            QStringLiteral("Databáze již pro rok %1 obsahuje záznamy.").arg(m_year, 4, 10, QLatin1Char('0')) + u'\r' +
-            QStringLiteral("Skutečně k nim chcete importovaná data připojit?");
-        if (frame::Messages::box(q, frame::Buttons::YesNo, frame::Icon::Question, QStringLiteral("Dotaz")) !=
-            frame::Answer::Yes)
+        if (frame::Messages::box(appendToYearQuestion(m_year), frame::Buttons::YesNo, frame::Icon::Question,
+                                 QStringLiteral("Dotaz")) != frame::Answer::Yes)
             return false;
     }
     settyp(0);
@@ -184,19 +169,12 @@ void frmimport::settyp(int row)
 
 FileType frmimport::fileType() const { return importTypes()[size_t(m_row)].type; }
 
-QChar frmimport::separator() const
-{
-    if (m_tab->isChecked())
-        return QLatin1Char('\t');
-    const QString s = m_oddelovac->text();
-    return s.isEmpty() ? QChar() : s.at(0);
-}
+QChar frmimport::separator() const { return m_sep->separator(); }
 
 void frmimport::obnovit()
 {
     const bool delimited = fileType() == FileType::Delimited;
-    m_oddelovacBox->setEnabled(delimited);
-    m_oddelovac->setVisible(delimited && m_znak->isChecked());
+    m_sep->greyUnless(delimited);
     const bool sheets = fileType() == FileType::Xl5 || fileType() == FileType::Xl8;
     m_sheetLabel->setVisible(sheets);
     m_sheet->setVisible(sheets);

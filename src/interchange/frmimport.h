@@ -4,10 +4,12 @@
 #pragma once
 
 #include "formbase/baseform.h"
+#include "formbase/export/separatorchoice.h"
 #include "xbase/foreign/foreigntypes.h"
 
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -49,9 +51,9 @@ public:
     QPushButton* cmdSoubor() const { return m_cmdSoubor; }
     QLineEdit* txtCP() const { return m_cp; }
     QPushButton* cmdCP() const { return m_cmdCP; }
-    QRadioButton* optZnak() const { return m_znak; }
-    QRadioButton* optTab() const { return m_tab; }
-    QLineEdit* txtOddelovac() const { return m_oddelovac; }
+    QRadioButton* optZnak() const { return m_sep->znak; }
+    QRadioButton* optTab() const { return m_sep->tab; }
+    QLineEdit* txtOddelovac() const { return m_sep->oddelovac; }
     QLineEdit* txtSheet() const { return m_sheet; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* stornoButton() const { return m_storno; }
@@ -78,10 +80,7 @@ private:
     QPushButton* m_cmdSoubor;
     QLineEdit* m_cp;
     QPushButton* m_cmdCP;
-    QGroupBox* m_oddelovacBox;
-    QRadioButton* m_znak;
-    QRadioButton* m_tab;
-    QLineEdit* m_oddelovac;
+    std::optional<formbase::SeparatorChoice> m_sep;
     QLabel* m_sheetLabel;
     QLineEdit* m_sheet;
     QPushButton* m_ok;

@@ -89,4 +89,10 @@ QString notReadableMessage(const QString& caption)
     return QStringLiteral("%1: formát souboru není veřejně popsán, program jej neumí načíst.").arg(caption);
 }
 
+QString appendToYearQuestion(int year)
+{
+    return QStringLiteral("Databáze již pro rok %1 obsahuje záznamy.").arg(year, 4, 10, QLatin1Char('0')) + u'\r' +
+           QStringLiteral("Skutečně k nim chcete importovaná data připojit?");
+}
+
 } // namespace interchange

@@ -35,5 +35,7 @@ QString loadedMessage(const ImportResult& result);
 QString noDataMessage();
 // The note on the types that have no reader.
 QString notReadableMessage(const QString& caption);
+// The question before an import appends to a year that already has rows.
+QString appendToYearQuestion(int year);
 
 } // namespace interchange

@@ -21,15 +21,12 @@ using namespace xb;
 
 namespace {
 
+using kvrrows::WriteFailure;
 using ::xb::u;
 
 struct FlatError
 {
     QString text;
-};
-struct WriteFailure
-{
-    QString reason;
 };
 
 // One table of the run: its rows read once, fields by name.
@@ -237,7 +234,7 @@ QString exportToKaverin(DataSession& s, const QStringList& idcs, const KaverinEx
     Transaction& tx = s.transaction();
     const int run = tx.begin();
     std::vector<NewRow> newRows;
-    try {
+    const auto failed = kvrrows::undoneOnFailure(tx, [&] {
         for (const Flat& fl : flats) {
             const QString label = kvrrows::keyLabel(fl.key);
             wait(u("Zpracovávám objekt ") + label + u("..."));
@@ -480,13 +477,9 @@ QString exportToKaverin(DataSession& s, const QStringList& idcs, const KaverinEx
         }
         for (const NewRow& r : newRows)
             write(r.reason, r.logText, [&] { r.table->append(r.row); });
-    } catch (const WriteFailure& f) {
-        tx.rollbackAll();
-        return f.reason;
-    } catch (...) {
-        tx.rollbackAll();
-        throw;
-    }
+    });
+    if (failed)
+        return *failed;
     // Kaverin's tables reach their files before DATA: a reader between the two never sees a marked
     // row whose rents are not in Kaverin.
     tx.setWriteOrder([&](const Table& t) { return &t == &data.t ? 1 : 0; });

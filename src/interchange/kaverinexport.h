@@ -5,23 +5,19 @@
 // is undone alone and logged, a failed write undoes the whole run.
 #pragma once
 
+#include "interchange/kaverinhooks.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace xb {
 class DataSession;
-class Error;
 } // namespace xb
 
 namespace interchange {
 
-struct KaverinExportHooks
+struct KaverinExportHooks : KaverinRunHooks
 {
-    std::function<void(const QString& text, const QString& code)> log;
-    std::function<void(const QString& text)> wait;
-    // A write that failed, before the run is undone (the form's error handler).
-    std::function<void(const xb::Error& error)> writeFailed;
 };
 
 // The idc of every DATA row that may be exported: MMR area and date of the increase filled, not

@@ -248,12 +248,6 @@ QString psc5(const Decimal& psc)
     return psc.round(0).toQString().rightJustified(5, QLatin1Char(' '), true);
 }
 
-// A run's write failed: undone, logged, the reason given back.
-struct WriteFailure
-{
-    QString reason;
-};
-
 } // namespace
 
 int kaverinUnitField(DataSession& session, const QString& unitCode)
@@ -377,7 +371,7 @@ QString importFromKaverin(DataSession& s, const KaverinImportOptions& o, const K
 
     Transaction& tx = s.transaction();
     tx.begin();
-    try {
+    const auto failed = kvrrows::undoneOnFailure(tx, [&] {
         int countdown = int(tenancies.size());
         for (const Tenancy& t : tenancies) {
             const QString label = t.label();
@@ -484,13 +478,9 @@ QString importFromKaverin(DataSession& s, const KaverinImportOptions& o, const K
                 throw WriteFailure{u("nepodařilo se uložit záznam do tabulky R_PLOCHY")};
             }
         }
-    } catch (const WriteFailure& f) {
-        tx.rollbackAll();
-        return f.reason;
-    } catch (...) {
-        tx.rollbackAll();
-        throw;
-    }
+    });
+    if (failed)
+        return *failed;
     try {
         tx.end();
     } catch (const xb::Error& e) {

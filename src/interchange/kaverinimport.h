@@ -4,6 +4,8 @@
 // read first, each table once; the rows are then written in one transaction of the session.
 #pragma once
 
+#include "interchange/kaverinhooks.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,6 @@
 
 namespace xb {
 class DataSession;
-class Error;
 } // namespace xb
 
 namespace interchange {
@@ -25,14 +26,10 @@ struct KaverinImportOptions
     QString unitCode;      // option 2: DEF_JEDN.kod, two digits
 };
 
-struct KaverinImportHooks
+struct KaverinImportHooks : KaverinRunHooks
 {
-    std::function<void(const QString& text, const QString& code)> log;
-    std::function<void(const QString& text)> wait;
     // The question when some tenancies are already in the year; false stops the import.
     std::function<bool()> importAgain;
-    // A write that failed, before the run is undone (the form's error handler).
-    std::function<void(const xb::Error& error)> writeFailed;
 };
 
 // The JEDNOTKY field of a unit code ("jed" + kod), -1 when the table has no such numeric field.

@@ -6,6 +6,7 @@
 #include "frame/kaverin.h"
 #include "frame/messages.h"
 #include "frame/workingyear.h"
+#include "interchange/importdat.h"
 #include "interchange/kaverinimport.h"
 #include "selection/chosenkeys.h"
 #include "selection/kvr_tr_objekty.h"
@@ -116,9 +117,8 @@ bool frm_import_kvr::Init()
         }))
         return false;
     if (any) {
-        const QString q = u("Databáze již pro rok %1 obsahuje záznamy.").arg(m_year, 4, 10, QLatin1Char('0')) + u'\r' +
-                          u("Skutečně k nim chcete importovaná data připojit?");
-        if (frame::Messages::box(q, frame::Buttons::YesNo, frame::Icon::Question, u("Dotaz")) != frame::Answer::Yes)
+        if (frame::Messages::box(appendToYearQuestion(m_year), frame::Buttons::YesNo, frame::Icon::Question,
+                                 u("Dotaz")) != frame::Answer::Yes)
             return false;
     }
     m_panel->inicializace(session());

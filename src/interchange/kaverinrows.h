@@ -1,12 +1,15 @@
 // Small helpers of the Kaverin import and export: Kaverin's keys built from fields of their own
-// widths, whole-table passes, and the checks of text going into a table of another code page.
+// widths, whole-table passes, a run's writes undone on failure, and the checks of text going into
+// a table of another code page.
 #pragma once
 
 #include "xbase/dbf/field.h"
 #include "xbase/session/cursor.h"
+#include "xbase/session/transaction.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace interchange::kvrrows {
 
@@ -55,6 +58,29 @@ inline QString keyLabel(const QString& key)
         at += w;
     }
     return parts.join(QLatin1Char('-'));
+}
+
+// A run's write failed: undone, logged, the reason given back.
+struct WriteFailure
+{
+    QString reason;
+};
+
+// The writes of a run: a WriteFailure undoes the whole transaction and gives back its reason,
+// anything else undoes it and goes on up; nothing when the writes came through.
+template <class F>
+std::optional<QString> undoneOnFailure(xb::Transaction& tx, F&& writes)
+{
+    try {
+        writes();
+    } catch (const WriteFailure& f) {
+        tx.rollbackAll();
+        return f.reason;
+    } catch (...) {
+        tx.rollbackAll();
+        throw;
+    }
+    return std::nullopt;
 }
 
 } // namespace interchange::kvrrows

@@ -1,6 +1,7 @@
 #include "formbase/export/frmexport.h"
 
 #include "formbase/export/codepagepicker.h"
+#include "formbase/export/separatorchoice.h"
 #include "frame/application.h"
 #include "frame/messages.h"
 #include "xbase/foreign/foreignwriter.h"
@@ -104,19 +105,7 @@ frmexport::frmexport(Prepare pripravitexport, xb::DataSession* session, Variant 
     grid->addWidget(m_lblOddelovac, row, 0);
     m_oddelovacBox = new QGroupBox(this);
     m_oddelovacBox->setObjectName(QStringLiteral("opgDelimited"));
-    auto* sep = new QHBoxLayout(m_oddelovacBox);
-    m_znak = new QRadioButton(QStringLiteral("Znak:"), m_oddelovacBox);
-    m_oddelovac = new QLineEdit(QStringLiteral(";"), m_oddelovacBox);
-    m_oddelovac->setObjectName(QStringLiteral("txtOddelovac"));
-    m_oddelovac->setMaxLength(1);
-    m_oddelovac->setFixedWidth(40);
-    m_tab = new QRadioButton(QStringLiteral("Tabelátor"), m_oddelovacBox);
-    m_tab->setChecked(true);
-    sep->addWidget(m_znak);
-    sep->addWidget(m_oddelovac);
-    sep->addSpacing(20);
-    sep->addWidget(m_tab);
-    sep->addStretch();
+    m_sep.emplace(m_oddelovacBox);
     grid->addWidget(m_oddelovacBox, row++, 1, 1, 2);
 
     m_extra = new QVBoxLayout;
@@ -134,7 +123,7 @@ frmexport::frmexport(Prepare pripravitexport, xb::DataSession* session, Variant 
     connect(m_typ, &QComboBox::activated, this, slot([this] { settyp(m_typ->currentIndex()); }));
     connect(m_cmdSoubor, &QPushButton::clicked, this, slot([this] { vyberSoubor(); }));
     connect(m_cmdCP, &QPushButton::clicked, this, slot([this] { vyberCP(); }));
-    connect(m_znak, &QRadioButton::toggled, this, slot([this] { obnovit(); }));
+    connect(m_sep->znak, &QRadioButton::toggled, this, slot([this] { obnovit(); }));
     connect(m_ok, &QPushButton::clicked, this, slot([this] { ok(); }));
     connect(m_storno, &QPushButton::clicked, this, slot([this] { zrusitform(); }));
 }
@@ -165,13 +154,7 @@ void frmexport::settyp(int row)
 
 FileType frmexport::fileType() const { return exportTypes()[size_t(m_row)].type; }
 
-QChar frmexport::separator() const
-{
-    if (m_tab->isChecked())
-        return QLatin1Char('\t');
-    const QString s = m_oddelovac->text();
-    return s.isEmpty() ? QChar() : s.at(0);
-}
+QChar frmexport::separator() const { return m_sep->separator(); }
 
 void frmexport::obnovit()
 {
@@ -179,14 +162,13 @@ void frmexport::obnovit()
     if (m_variant == Variant::PrintForm) {
         m_lblOddelovac->setVisible(true);
         m_oddelovacBox->setVisible(true);
-        m_oddelovacBox->setEnabled(delimited);
-        m_oddelovac->setVisible(delimited && m_znak->isChecked());
+        m_sep->greyUnless(delimited);
     } else {
         m_lblOddelovac->setVisible(delimited);
         m_oddelovacBox->setVisible(delimited);
         m_oddelovacBox->setEnabled(true);
-        m_oddelovac->setVisible(true);
-        m_oddelovac->setEnabled(m_znak->isChecked());
+        m_sep->oddelovac->setVisible(true);
+        m_sep->oddelovac->setEnabled(m_sep->znak->isChecked());
     }
 }
 

@@ -7,10 +7,12 @@
 #pragma once
 
 #include "formbase/baseform.h"
+#include "formbase/export/separatorchoice.h"
 #include "xbase/foreign/foreigntypes.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -53,9 +55,9 @@ public:
     QLineEdit* txtCP() const { return m_cp; }
     QPushButton* cmdCP() const { return m_cmdCP; }
     QLabel* lblOddelovac() const { return m_lblOddelovac; }
-    QRadioButton* optZnak() const { return m_znak; }
-    QRadioButton* optTab() const { return m_tab; }
-    QLineEdit* txtOddelovac() const { return m_oddelovac; }
+    QRadioButton* optZnak() const { return m_sep->znak; }
+    QRadioButton* optTab() const { return m_sep->tab; }
+    QLineEdit* txtOddelovac() const { return m_sep->oddelovac; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* stornoButton() const { return m_storno; }
 
@@ -88,9 +90,7 @@ private:
     QPushButton* m_cmdCP;
     QLabel* m_lblOddelovac;
     QGroupBox* m_oddelovacBox;
-    QRadioButton* m_znak;
-    QRadioButton* m_tab;
-    QLineEdit* m_oddelovac;
+    std::optional<SeparatorChoice> m_sep;
     QVBoxLayout* m_extra;
     QPushButton* m_ok;
     QPushButton* m_storno;
