@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -64,5 +67,18 @@ QString codePageText(int page)
 int chooseCodePage(QWidget* parent, int current, bool offerUtf8) { return chooser()(parent, current, offerUtf8); }
 
 void setCodePageChooser(CodePageChooser c) { chooser() = c ? std::move(c) : CodePageChooser(realChooser); }
+
+CodePageRow addCodePageRow(QGridLayout* grid, int row, QWidget* parent)
+{
+    grid->addWidget(new QLabel(QStringLiteral("Kódová stránka"), parent), row, 0);
+    auto* text = new QLineEdit(parent);
+    text->setObjectName(QStringLiteral("txtCP"));
+    text->setReadOnly(true);
+    text->setFocusPolicy(Qt::NoFocus);
+    grid->addWidget(text, row, 1);
+    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    grid->addWidget(button, row, 2);
+    return {text, button};
+}
 
 } // namespace formbase

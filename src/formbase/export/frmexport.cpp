@@ -92,14 +92,9 @@ frmexport::frmexport(Prepare pripravitexport, xb::DataSession* session, Variant 
     m_cmdSoubor = new QPushButton(QStringLiteral("..."), this);
     grid->addWidget(m_cmdSoubor, row++, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("Kódová stránka"), this), row, 0);
-    m_cp = new QLineEdit(this);
-    m_cp->setObjectName(QStringLiteral("txtCP"));
-    m_cp->setReadOnly(true);
-    m_cp->setFocusPolicy(Qt::NoFocus);
-    grid->addWidget(m_cp, row, 1);
-    m_cmdCP = new QPushButton(QStringLiteral("..."), this);
-    grid->addWidget(m_cmdCP, row++, 2);
+    const auto cp = addCodePageRow(grid, row++, this);
+    m_cp = cp.text;
+    m_cmdCP = cp.button;
 
     m_lblOddelovac = new QLabel(QStringLiteral("Oddělovač polí"), this);
     grid->addWidget(m_lblOddelovac, row, 0);
