@@ -1,12 +1,17 @@
 #include "bulkform.h"
 #include "xbase/utf8.h"
 
+#include "formbase/grid/b_grid.h"
 #include "frame/application.h"
 #include "frame/errormessager.h"
 #include "frame/messages.h"
 #include "frame/workingyear.h"
 #include "selection/tr_.h"
 
+#include "xbase/dbf/value.h"
+#include "xbase/session/cursor.h"
+
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -217,6 +222,81 @@ void frmSetDate::pokracovat()
     if (!naplnit())
         return;
     m_pages->setCurrentIndex(1);
+}
+
+const QString frmSetRadky::kDatum = QStringLiteral("C_DATUM");
+
+frmSetRadky::frmSetRadky(QString sloupec) : m_sloupec(std::move(sloupec)) {}
+
+void frmSetRadky::umistiradky(const QString& nastavCaption)
+{
+    m_grid = new formbase::b_grid(this);
+    m_grid->setObjectName(QStringLiteral("grdDatum"));
+    page2Area()->addWidget(m_grid, 1);
+    auto* row = new QHBoxLayout;
+    m_nastav = new QPushButton(nastavCaption, this);
+    m_nastav->setAutoDefault(false);
+    m_jen = new QCheckBox(u("Jen nevyplněné"), this);
+    row->addWidget(m_nastav);
+    row->addWidget(m_jen);
+    row->addStretch();
+    page2Area()->addLayout(row);
+    connect(m_nastav, &QPushButton::clicked, this, slot([this] {
+                if (zeptejsenahodnotu())
+                    nastavvsem(hodnotavsem());
+            }));
+    connect(m_jen, &QCheckBox::toggled, this, slot([this] { filtr(m_jen->isChecked()); }));
+}
+
+void frmSetRadky::ukazradky(const std::vector<formbase::GridColumn>& cols)
+{
+    m_grid->setRecordSource(kDatum);
+    m_grid->setColumns(cols);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_grid->setFocus();
+}
+
+void frmSetRadky::filtr(bool jen)
+{
+    xb::Cursor* c = session().cursor(kDatum);
+    if (!c)
+        return;
+    if (jen)
+        c->setFilter([sloupec = m_sloupec](const xb::Cursor& r) { return r.value(sloupec).isEmpty(); });
+    else
+        c->setFilter(QString());
+    c->goTop();
+    m_grid->requery(false);
+    m_grid->setFocus();
+}
+
+void frmSetRadky::nastavvsem(const xb::Value& value)
+{
+    xb::Cursor* c = session().cursor(kDatum);
+    if (!c)
+        return;
+    // Collected first: a filled row leaves "Jen nevyplněné".
+    for (qint64 r : c->visibleRecords()) {
+        c->go(r);
+        c->replace(m_sloupec, value);
+    }
+    c->goTop();
+    m_grid->requery(false);
+    m_grid->setFocus();
+}
+
+void frmSetRadky::ukazvse()
+{
+    if (m_jen->isChecked())
+        m_jen->setChecked(false);
+    else
+        filtr(false);
+}
+
+BulkRow frmSetRadky::radek(const xb::Cursor& c)
+{
+    return BulkRow{c.value(QStringLiteral("idc")).toString(), c.value(QStringLiteral("adresa")).toString(), c.recNo()};
 }
 
 } // namespace reg

@@ -13,12 +13,22 @@
 #include <QString>
 #include <vector>
 
+class QCheckBox;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace selection {
 class tr_;
+}
+
+namespace formbase {
+class b_grid;
+struct GridColumn;
+} // namespace formbase
+
+namespace xb {
+class Value;
 }
 
 namespace reg {
@@ -114,6 +124,45 @@ private:
     QPushButton* m_storno1;
     QPushButton* m_ulozit;
     QPushButton* m_storno2;
+};
+
+// Page 2 of the bulk date and value forms: a grid over C_DATUM with one value column, a button
+// that sets one value for all shown rows and "Jen nevyplněné", which shows the empty ones.
+class frmSetRadky : public frmSetDate
+{
+    Q_OBJECT
+public:
+    formbase::b_grid* grid() const { return m_grid; }
+    QCheckBox* jenNevyplnene() const { return m_jen; }
+    QPushButton* nastavVsem() const { return m_nastav; }
+
+    void filtr(bool jenNevyplnene);
+    // The value into every row the filter shows; the grid goes to its first row.
+    void nastavvsem(const xb::Value& value);
+    // The value the set-all form gave.
+    virtual xb::Value hodnotavsem() const = 0;
+
+protected:
+    // The value column of C_DATUM that the grid edits and the filter looks at.
+    explicit frmSetRadky(QString sloupec);
+    // Puts the grid and the set-all row (its button captioned nastavCaption) on page 2.
+    void umistiradky(const QString& nastavCaption);
+    // The grid over C_DATUM with these columns, ready to edit.
+    void ukazradky(const std::vector<formbase::GridColumn>& cols);
+    // The set-all form; true when it gave a value (hodnotavsem).
+    virtual bool zeptejsenahodnotu() = 0;
+    // Drops the filter before a run, so that every row is written, also those it hid.
+    void ukazvse();
+    // The driving row of C_DATUM's current record.
+    static BulkRow radek(const xb::Cursor& c);
+
+    static const QString kDatum;
+
+private:
+    QString m_sloupec;
+    formbase::b_grid* m_grid = nullptr;
+    QCheckBox* m_jen = nullptr;
+    QPushButton* m_nastav = nullptr;
 };
 
 } // namespace reg

@@ -61,6 +61,21 @@ using ApplyRow = std::function<bool(xb::Cursor& data, const BulkRow& row)>;
 bool runBulkRows(BulkContext& ctx, xb::Cursor& data, const std::vector<BulkRow>& rows, Transact transact,
                  const ApplyRow& apply);
 
+// runBulkRows over rows that carry their driving row in `row` beside what the task writes;
+// apply(data, item) gets the item of the row being written.
+template <class Item, class Apply>
+bool runBulkItems(BulkContext& ctx, xb::Cursor& data, const std::vector<Item>& items, Transact transact,
+                  const Apply& apply)
+{
+    std::vector<BulkRow> driving;
+    driving.reserve(items.size());
+    for (const Item& item : items)
+        driving.push_back(item.row);
+    return runBulkRows(ctx, data, driving, transact, [&](xb::Cursor& d, const BulkRow& row) {
+        return apply(d, items[size_t(&row - driving.data())]);
+    });
+}
+
 // "Objekt : " + address + " nebyl nalezen!"
 QString notFoundText(const QString& adresa);
 

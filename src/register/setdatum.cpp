@@ -6,7 +6,6 @@
 #include "frame/messages.h"
 #include "xbase/session/cursor.h"
 
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +20,6 @@ namespace reg {
 namespace {
 
 using ::xb::u;
-const QString kDatum = QStringLiteral("C_DATUM");
 const QString kDateMask = QStringLiteral("99.99.9999");
 
 QString druh(bool doruceni) { return doruceni ? u("doručení") : u("odeslání"); }
@@ -76,37 +74,21 @@ QString adresaSortExpression()
 
 bool writeDates(BulkContext& ctx, xb::Cursor& data, const std::vector<DatumRow>& rows, bool doruceni)
 {
-    std::vector<BulkRow> driving;
-    driving.reserve(rows.size());
-    for (const DatumRow& r : rows)
-        driving.push_back(r.row);
-    return runBulkRows(ctx, data, driving, Transact::OneForTheRun, [&](xb::Cursor& d, const BulkRow& row) {
-        const DatumRow& r = rows[size_t(&row - driving.data())];
+    return runBulkItems(ctx, data, rows, Transact::OneForTheRun, [&](xb::Cursor& d, const DatumRow& r) {
         const QString field = QStringLiteral("p%1_%2").arg(r.second ? 2 : 1).arg(doruceni ? u("doru") : u("odes"));
         return ctx.guard([&] { d.replace(field, xb::Value::date(r.datum)); });
     });
 }
 
-setdatum::setdatum(bool doruceni_) : doruceni(doruceni_), datum(QDate::currentDate())
+setdatum::setdatum(bool doruceni_)
+    : frmSetRadky(QStringLiteral("datum")), doruceni(doruceni_), datum(QDate::currentDate())
 {
     setCaption(u("Hromadné pořízení data ") + druh(doruceni));
     panelArea()->addWidget(new QLabel(u("Vybrané subjekty"), this));
     placePanel(selection::PanelKind::Subjekty);
 
-    m_grid = new formbase::b_grid(this);
-    m_grid->setObjectName(QStringLiteral("grdDatum"));
-    m_grid->setItemDelegate(new DateDelegate(m_grid));
-    page2Area()->addWidget(m_grid, 1);
-    auto* row = new QHBoxLayout;
-    m_nastav = new QPushButton(u("Nastav datum všem"), this);
-    m_nastav->setAutoDefault(false);
-    m_jen = new QCheckBox(u("Jen nevyplněné"), this);
-    row->addWidget(m_nastav);
-    row->addWidget(m_jen);
-    row->addStretch();
-    page2Area()->addLayout(row);
-    connect(m_nastav, &QPushButton::clicked, this, slot([this] { nastavvsem(); }));
-    connect(m_jen, &QCheckBox::toggled, this, slot([this] { filtr(m_jen->isChecked()); }));
+    umistiradky(u("Nastav datum všem"));
+    grid()->setItemDelegate(new DateDelegate(grid()));
     resize(doruceni ? 668 : 600, 420);
 }
 
@@ -165,49 +147,14 @@ bool setdatum::naplnit()
     value_.width = 80;
     value_.editable = true;
     cols.push_back(value_);
-    m_grid->setRecordSource(kDatum);
-    m_grid->setColumns(cols);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
-    m_grid->setFocus();
+    ukazradky(cols);
     return true;
 }
 
-void setdatum::filtr(bool jen)
-{
-    xb::Cursor* c = session().cursor(kDatum);
-    if (!c)
-        return;
-    if (jen)
-        c->setFilter([](const xb::Cursor& r) { return r.value(QStringLiteral("datum")).isEmpty(); });
-    else
-        c->setFilter(QString());
-    c->goTop();
-    m_grid->requery(false);
-    m_grid->setFocus();
-}
+bool setdatum::zeptejsenahodnotu() { return aktdatum::spustit(this); }
+xb::Value setdatum::hodnotavsem() const { return xb::Value::date(datum); }
 
-void setdatum::nastavvsem()
-{
-    if (aktdatum::spustit(this))
-        nastavdatumvsem(datum);
-}
-
-void setdatum::nastavdatumvsem(const QDate& date)
-{
-    xb::Cursor* c = session().cursor(kDatum);
-    if (!c)
-        return;
-    // Every row the filter shows; collected first, since a filled row leaves "Jen nevyplněné".
-    std::vector<qint64> shown = c->visibleRecords();
-    for (qint64 r : shown) {
-        c->go(r);
-        c->replace(QStringLiteral("datum"), xb::Value::date(date));
-    }
-    c->goTop();
-    m_grid->requery(false);
-    m_grid->setFocus();
-}
+void setdatum::nastavdatumvsem(const QDate& date) { nastavvsem(xb::Value::date(date)); }
 
 std::vector<DatumRow> setdatum::radky()
 {
@@ -216,9 +163,7 @@ std::vector<DatumRow> setdatum::radky()
     if (!c)
         return rows;
     for (c->goTop(); !c->eof(); c->skip())
-        rows.push_back(DatumRow{BulkRow{c->value(QStringLiteral("idc")).toString(),
-                                        c->value(QStringLiteral("adresa")).toString(), c->recNo()},
-                                c->value(QStringLiteral("px_adr1")).toString() == QLatin1String("2"),
+        rows.push_back(DatumRow{radek(*c), c->value(QStringLiteral("px_adr1")).toString() == QLatin1String("2"),
                                 c->value(QStringLiteral("datum")).toDate()});
     return rows;
 }
@@ -227,11 +172,7 @@ bool setdatum::provest(BulkContext& ctx)
 {
     if (!writebuffer())
         return false;
-    // Every row is written, also those the filter hid.
-    if (m_jen->isChecked())
-        m_jen->setChecked(false);
-    else
-        filtr(false);
+    ukazvse();
     return writeDates(ctx, mainCursor(), radky(), doruceni);
 }
 

@@ -7,15 +7,12 @@
 
 #include "bulkform.h"
 
+#include "xbase/dbf/value.h"
+
 #include <QDate>
 
-class QCheckBox;
 class QLineEdit;
 class QStyledItemDelegate;
-
-namespace formbase {
-class b_grid;
-}
 
 namespace reg {
 
@@ -38,7 +35,7 @@ QString adresaSortExpression();
 // leaves the stored one.
 QStyledItemDelegate* newDateDelegate(QObject* parent);
 
-class setdatum : public frmSetDate
+class setdatum : public frmSetRadky
 {
     Q_OBJECT
 public:
@@ -48,27 +45,19 @@ public:
     bool doruceni;
     QDate datum; // receives the date of "Nastav datum"
 
-    formbase::b_grid* grid() const { return m_grid; }
-    QCheckBox* jenNevyplnene() const { return m_jen; }
-    QPushButton* nastavVsem() const { return m_nastav; }
-
     // "Nastav datum všem" after aktdatum returned true: the date into every shown row.
     void nastavdatumvsem(const QDate& date);
-    void filtr(bool jenNevyplnene);
+    xb::Value hodnotavsem() const override;
     bool provest(BulkContext& ctx) override;
 
 protected:
     QString otazka() const override;
     QString nazevulohy() const override;
     bool naplnit() override;
+    bool zeptejsenahodnotu() override;
 
 private:
-    void nastavvsem();
     std::vector<DatumRow> radky();
-
-    formbase::b_grid* m_grid;
-    QCheckBox* m_jen;
-    QPushButton* m_nastav;
 };
 
 // "Nastav datum": a date box "Datum" with today's date, "OK" and "Storno" (also Esc). OK puts the

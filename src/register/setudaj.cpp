@@ -26,7 +26,6 @@ namespace reg {
 namespace {
 
 using ::xb::u;
-const QString kDatum = QStringLiteral("C_DATUM");
 const QString kHodnota = QStringLiteral("hodnota");
 constexpr int kUdajWidth = 10;
 
@@ -69,38 +68,18 @@ private:
 
 bool writeValues(BulkContext& ctx, xb::Cursor& data, int field, const std::vector<HodnotaRow>& rows)
 {
-    std::vector<BulkRow> driving;
-    driving.reserve(rows.size());
-    for (const HodnotaRow& r : rows)
-        driving.push_back(r.row);
-    return runBulkRows(ctx, data, driving, Transact::OneForTheRun, [&](xb::Cursor& d, const BulkRow& row) {
-        const HodnotaRow& r = rows[size_t(&row - driving.data())];
+    return runBulkItems(ctx, data, rows, Transact::OneForTheRun, [&](xb::Cursor& d, const HodnotaRow& r) {
         return ctx.guard([&] { d.replace(field, r.hodnota); });
     });
 }
 
-frmSetHodnota::frmSetHodnota(const QString& caption, const QString& nastavCaption)
+frmSetHodnota::frmSetHodnota(const QString& caption, const QString& nastavCaption) : frmSetRadky(kHodnota)
 {
     setCaption(caption);
     panelArea()->addWidget(new QLabel(u("Vybrané objekty"), this));
     placePanel(selection::PanelKind::Objekty);
 
-    m_grid = new formbase::b_grid(this);
-    m_grid->setObjectName(QStringLiteral("grdDatum"));
-    page2Area()->addWidget(m_grid, 1);
-    auto* row = new QHBoxLayout;
-    m_nastav = new QPushButton(nastavCaption, this);
-    m_nastav->setAutoDefault(false);
-    m_jen = new QCheckBox(u("Jen nevyplněné"), this);
-    row->addWidget(m_nastav);
-    row->addWidget(m_jen);
-    row->addStretch();
-    page2Area()->addLayout(row);
-    connect(m_nastav, &QPushButton::clicked, this, slot([this] {
-                if (zeptejsenahodnotu())
-                    nastavvsem(hodnotavsem());
-            }));
-    connect(m_jen, &QCheckBox::toggled, this, slot([this] { filtr(m_jen->isChecked()); }));
+    umistiradky(nastavCaption);
     resize(600, 420);
 }
 
@@ -131,40 +110,7 @@ void frmSetHodnota::ukazgrid(const formbase::GridColumn& hodnota)
     std::vector<formbase::GridColumn> cols;
     cols.push_back({QStringLiteral("adresa"), QStringLiteral("Adresa"), QStringLiteral("ADRESA"), {}, {}, {}, 400});
     cols.push_back(hodnota);
-    m_grid->setRecordSource(kDatum);
-    m_grid->setColumns(cols);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
-    m_grid->setFocus();
-}
-
-void frmSetHodnota::filtr(bool jen)
-{
-    xb::Cursor* c = session().cursor(kDatum);
-    if (!c)
-        return;
-    if (jen)
-        c->setFilter([](const xb::Cursor& r) { return r.value(kHodnota).isEmpty(); });
-    else
-        c->setFilter(QString());
-    c->goTop();
-    m_grid->requery(false);
-    m_grid->setFocus();
-}
-
-void frmSetHodnota::nastavvsem(const xb::Value& value)
-{
-    xb::Cursor* c = session().cursor(kDatum);
-    if (!c)
-        return;
-    // Collected first: a filled row leaves "Jen nevyplněné".
-    for (qint64 r : c->visibleRecords()) {
-        c->go(r);
-        c->replace(kHodnota, value);
-    }
-    c->goTop();
-    m_grid->requery(false);
-    m_grid->setFocus();
+    ukazradky(cols);
 }
 
 std::vector<HodnotaRow> frmSetHodnota::radky()
@@ -174,9 +120,7 @@ std::vector<HodnotaRow> frmSetHodnota::radky()
     if (!c)
         return rows;
     for (c->goTop(); !c->eof(); c->skip())
-        rows.push_back(HodnotaRow{BulkRow{c->value(QStringLiteral("idc")).toString(),
-                                          c->value(QStringLiteral("adresa")).toString(), c->recNo()},
-                                  c->value(kHodnota)});
+        rows.push_back(HodnotaRow{radek(*c), c->value(kHodnota)});
     return rows;
 }
 
@@ -184,11 +128,7 @@ bool frmSetHodnota::provest(BulkContext& ctx)
 {
     if (!writebuffer() || m_pole < 0)
         return false;
-    // Every row is written, also those the filter hid.
-    if (m_jen->isChecked())
-        m_jen->setChecked(false);
-    else
-        filtr(false);
+    ukazvse();
     return writeValues(ctx, mainCursor(), m_pole, radky());
 }
 

@@ -11,16 +11,11 @@
 
 #include <QDate>
 
-class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
 namespace xb {
 class CodePage;
-}
-
-namespace formbase {
-class b_grid;
 }
 
 namespace reg {
@@ -36,27 +31,16 @@ struct HodnotaRow
 // (nothing written).
 bool writeValues(BulkContext& ctx, xb::Cursor& data, int field, const std::vector<HodnotaRow>& rows);
 
-// What both forms share on page 2: the grid over C_DATUM (address and value), "Jen nevyplněné"
-// and the set-all button.
-class frmSetHodnota : public frmSetDate
+// What both forms share on page 2: the grid over C_DATUM (address and value) and the value
+// written into one DATA field.
+class frmSetHodnota : public frmSetRadky
 {
     Q_OBJECT
 public:
-    formbase::b_grid* grid() const { return m_grid; }
-    QCheckBox* jenNevyplnene() const { return m_jen; }
-    QPushButton* nastavVsem() const { return m_nastav; }
-
-    void filtr(bool jenNevyplnene);
-    // The value into every row the filter shows; the grid goes to its first row.
-    void nastavvsem(const xb::Value& value);
     bool provest(BulkContext& ctx) override;
-    // The value the set-all form gave.
-    virtual xb::Value hodnotavsem() const = 0;
 
 protected:
     frmSetHodnota(const QString& caption, const QString& nastavCaption);
-    // The set-all form; true when it gave a value (hodnotavsem).
-    virtual bool zeptejsenahodnotu() = 0;
     // C_DATUM (idc, adresa and the value column `hodnota` of type/width) from the chosen keys, the
     // value read from the DATA field m_pole (empty when the row is missing).
     void vytvorradky(char type, int width, int pole);
@@ -65,10 +49,6 @@ protected:
 
 private:
     std::vector<HodnotaRow> radky();
-
-    formbase::b_grid* m_grid;
-    QCheckBox* m_jen;
-    QPushButton* m_nastav;
 };
 
 class setdzvys : public frmSetHodnota
