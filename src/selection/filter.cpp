@@ -6,16 +6,6 @@ namespace selection {
 
 namespace {
 
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 bool holds(const Condition& c, const xb::Value& v)
 {
     switch (c.kind) {

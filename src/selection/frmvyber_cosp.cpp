@@ -173,15 +173,19 @@ frmvyber_cosp::frmvyber_cosp(PickListDef def, QWidget* parent)
     layoutControls();
 }
 
+std::optional<QStringList> chosenKeysOf(const QVariant& answer)
+{
+    if (answer.typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    return answer.toStringList();
+}
+
 std::optional<QStringList> frmvyber_cosp::pick(const PickListDef& def, QWidget* parent)
 {
     auto* form = formbase::openForm(new frmvyber_cosp(def, parent));
     if (!form)
         return std::nullopt;
-    const QVariant v = form->runModal();
-    if (v.typeId() != QMetaType::QStringList)
-        return std::nullopt;
-    return v.toStringList();
+    return chosenKeysOf(form->runModal());
 }
 
 bool frmvyber_cosp::Init()

@@ -97,6 +97,9 @@ private:
     int m_bold = -1;
 };
 
+// A pick form's modal answer: the chosen keys, or nothing when it was cancelled.
+std::optional<QStringList> chosenKeysOf(const QVariant& answer);
+
 class frmvyber_cosp : public formbase::baseform
 {
     Q_OBJECT

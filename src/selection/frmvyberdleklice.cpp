@@ -1,6 +1,7 @@
 #include "frmvyberdleklice.h"
 #include "xbase/utf8.h"
 
+#include "frmvyber_cosp.h"
 #include "kaverinlists.h"
 
 #include "frame/messages.h"
@@ -111,10 +112,7 @@ std::optional<QStringList> frmvyberdleklice::pick(QWidget* parent)
     auto* form = formbase::openForm(new frmvyberdleklice(parent));
     if (!form)
         return std::nullopt;
-    const QVariant v = form->runModal();
-    if (v.typeId() != QMetaType::QStringList)
-        return std::nullopt;
-    return v.toStringList();
+    return chosenKeysOf(form->runModal());
 }
 
 bool frmvyberdleklice::Init()

@@ -49,6 +49,16 @@ int fieldOf(xb::Cursor& c, const char* name)
 
 QString fit(const QString& s, int w) { return s.leftJustified(w, QLatin1Char(' '), true); }
 
+// A unit's key of a row's ko, kc, cp; a flat's adds cb.
+QString unitKeyOf(const RowReader& r, int ko, int kc, int cp)
+{
+    return fit(r.text(ko), 2) + fit(r.text(kc), 2) + fit(r.text(cp), 5);
+}
+QString flatKeyOf(const RowReader& r, int ko, int kc, int cp, int cb)
+{
+    return unitKeyOf(r, ko, kc, cp) + fit(r.text(cb), 3);
+}
+
 } // namespace
 
 QString kaverinKeyText(const QString& key)
@@ -75,7 +85,7 @@ KaverinData KaverinData::read(xb::DataSession& session, bool flats, bool units, 
                   typ = fieldOf(*c, "typ_objekt");
         scan(*c, [&](const RowReader& r) {
             KaverinFlat f;
-            f.key = fit(r.text(ko), 2) + fit(r.text(kc), 2) + fit(r.text(cp), 5) + fit(r.text(cb), 3);
+            f.key = flatKeyOf(r, ko, kc, cp, cb);
             f.kat = r.number(kat);
             f.no_predpis = r.logical(np);
             f.podlazi = r.number(podl);
@@ -90,7 +100,7 @@ KaverinData KaverinData::read(xb::DataSession& session, bool flats, bool units, 
                   cisp = fieldOf(*c, "cispopisne"), co = fieldOf(*c, "co"), typ = fieldOf(*c, "typ_celku");
         scan(*c, [&](const RowReader& r) {
             KaverinUnit u;
-            u.key = fit(r.text(ko), 2) + fit(r.text(kc), 2) + fit(r.text(cp), 5);
+            u.key = unitKeyOf(r, ko, kc, cp);
             u.ulice = r.text(ul);
             u.cispopisne = r.text(cisp);
             u.co = r.text(co);
@@ -102,9 +112,7 @@ KaverinData KaverinData::read(xb::DataSession& session, bool flats, bool units, 
     }
     if (xb::Cursor* c = tenancies ? session.cursor(QStringLiteral("UZIVATEL")) : nullptr) {
         const int ko = fieldOf(*c, "ko"), kc = fieldOf(*c, "kc"), cp = fieldOf(*c, "cp"), cb = fieldOf(*c, "cb");
-        scan(*c, [&](const RowReader& r) {
-            d.m_tenancies.insert(fit(r.text(ko), 2) + fit(r.text(kc), 2) + fit(r.text(cp), 5) + fit(r.text(cb), 3));
-        });
+        scan(*c, [&](const RowReader& r) { d.m_tenancies.insert(flatKeyOf(r, ko, kc, cp, cb)); });
     }
     return d;
 }

@@ -11,6 +11,16 @@ QString houseKeyOf(const QString& ulice, const QString& cp, const QString& co, c
     return fit(ulice, 25) + fit(cp, 8) + fit(co, 5) + fit(obec, 20);
 }
 
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
 QByteArray czechSortKey(const QString& text)
 {
     static const xb::Collation* czech = xb::Collation::find(QStringLiteral("CZECH"), 1250);

@@ -41,6 +41,9 @@ inline constexpr KeyKind UnitKey{"unit", 9};
 // The house key of a row's four address parts, each at its width.
 QString houseKeyOf(const QString& ulice, const QString& cp, const QString& co, const QString& obec);
 
+// A field's text without the blanks that pad it at either end; other white space stays.
+QString trimBlanks(const QString& s);
+
 // The key of a text in the Czech order of the data set's tags (the engine's CZECH collation of
 // code page 1250): sorting these bytes orders texts as the tags do, CH after H included.
 QByteArray czechSortKey(const QString& text);

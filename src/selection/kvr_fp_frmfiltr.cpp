@@ -20,16 +20,6 @@ namespace {
 
 using ::xb::u;
 
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 // A disabled value is drawn in its background colour, so that it cannot be read.
 void hideWhenDisabled(QWidget* w)
 {

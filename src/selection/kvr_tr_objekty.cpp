@@ -130,11 +130,7 @@ void tr_objekty::showRows()
 void tr_objekty::resizeEvent(QResizeEvent* e)
 {
     formbase::b_container::resizeEvent(e);
-    const int w = width(), h = height();
-    lblVybrano->setGeometry(6, 8, 60, 20);
-    txtVybrano->setGeometry(66, 6, 70, 22);
-    cmbVyberObjekty->setGeometry(w - 116, 4, 110, 26);
-    lstVybranePolozky->setGeometry(6, 36, w - 12, h - 42);
+    layoutSelectionPanel(this, lblVybrano, txtVybrano, cmbVyberObjekty, lstVybranePolozky);
 }
 
 } // namespace selection::kvr

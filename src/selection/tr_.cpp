@@ -135,11 +135,16 @@ void tr_::setCount(int n)
 void tr_::resizeEvent(QResizeEvent* e)
 {
     formbase::b_container::resizeEvent(e);
-    const int w = width(), h = height();
-    lblVybrano->setGeometry(6, 8, 60, 20);
-    txtVybrano->setGeometry(66, 6, 70, 22);
-    cmbVyberObjekty->setGeometry(w - 116, 4, 110, 26);
-    lstVybranePolozky->setGeometry(6, 36, w - 12, h - 42);
+    layoutSelectionPanel(this, lblVybrano, txtVybrano, cmbVyberObjekty, lstVybranePolozky);
+}
+
+void layoutSelectionPanel(QWidget* panel, QWidget* label, QWidget* count, QWidget* button, QWidget* list)
+{
+    const int w = panel->width(), h = panel->height();
+    label->setGeometry(6, 8, 60, 20);
+    count->setGeometry(66, 6, 70, 22);
+    button->setGeometry(w - 116, 4, 110, 26);
+    list->setGeometry(6, 36, w - 12, h - 42);
 }
 
 } // namespace selection

@@ -104,4 +104,8 @@ public:
     explicit tr_subjekty(QWidget* parent = nullptr) : tr_(PanelKind::Subjekty, parent) {}
 };
 
+// The one layout of a selection panel, ours and Kaverin's: the count at the left, the button at the
+// right, the list below them filling the rest.
+void layoutSelectionPanel(QWidget* panel, QWidget* label, QWidget* count, QWidget* button, QWidget* list);
+
 } // namespace selection

@@ -1,18 +1,10 @@
 #include "vytvor_ab_adresu.h"
 
+#include "keykind.h"
+
 namespace selection {
 
 namespace {
-
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
 
 bool isBlank(const QString& s)
 {
