@@ -338,8 +338,9 @@ QString wrongTag(Table& t)
 }
 
 // Thousands of rows appended in one transaction, in no key order, beside changes to stored and
-// to appended rows: enough for their keys to split leaves and interior pages of every tag.
-class BulkAppendTest : public ::testing::Test
+// to appended rows: enough for their keys to split leaves and interior pages of every tag. With a
+// memo field the appended rows wait as rows; without one, as their records.
+class BulkAppendTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
@@ -347,12 +348,12 @@ protected:
         std::vector<std::vector<Value>> rows;
         for (int i = 1; i <= 40; ++i)
             rows.push_back(values(i * 7919 % 100000));
-        file = makeTable(dir.filePath(QStringLiteral("byty.dbf")),
-                         {FieldDef::make(QStringLiteral("KLIC"), 'C', 12),
-                          FieldDef::make(QStringLiteral("SKUPINA"), 'C', 6),
-                          FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1),
-                          FieldDef::make(QStringLiteral("KOD"), 'C', 4), FieldDef::make(QStringLiteral("POZN"), 'M')},
-                         rows,
+        std::vector<FieldDef> fields = {
+            FieldDef::make(QStringLiteral("KLIC"), 'C', 12), FieldDef::make(QStringLiteral("SKUPINA"), 'C', 6),
+            FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1), FieldDef::make(QStringLiteral("KOD"), 'C', 4)};
+        if (memo())
+            fields.push_back(FieldDef::make(QStringLiteral("POZN"), 'M'));
+        file = makeTable(dir.filePath(QStringLiteral("byty.dbf")), fields, rows,
                          {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
                           tag(QStringLiteral("SKUPINA"), QStringLiteral("skupina+str(hodnota,8,1)")),
                           tag(QStringLiteral("VELKE"), QStringLiteral("skupina"), QStringLiteral("MACHINE"), false,
@@ -365,12 +366,17 @@ protected:
         t->addTag(kod);
     }
 
+    static bool memo() { return GetParam(); }
+
     // The values of the row numbered `n`: keys scattered, groups and codes repeating.
     static std::vector<Value> values(int n)
     {
-        return {Value(QStringLiteral("K%1").arg(n, 6, 10, QLatin1Char('0'))), Value(QStringLiteral("S%1").arg(n % 37)),
-                Value(Decimal(n % 1000)), Value(QStringLiteral("%1").arg(n % 211)),
-                Value(n % 5 ? QString() : QStringLiteral("poznámka %1").arg(n))};
+        std::vector<Value> v = {Value(QStringLiteral("K%1").arg(n, 6, 10, QLatin1Char('0'))),
+                                Value(QStringLiteral("S%1").arg(n % 37)), Value(Decimal(n % 1000)),
+                                Value(QStringLiteral("%1").arg(n % 211))};
+        if (memo())
+            v.push_back(Value(n % 5 ? QString() : QStringLiteral("poznámka %1").arg(n)));
+        return v;
     }
 
     Row row(Table& t, int n)
@@ -393,7 +399,7 @@ protected:
 
 } // namespace
 
-TEST_F(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRollbackKeepsTheFilesTrue)
+TEST_P(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRollbackKeepsTheFilesTrue)
 {
     const auto before = folderBytes(dir.path());
     for (const bool commit : {false, true}) {
@@ -451,7 +457,7 @@ TEST_F(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRol
     EXPECT_EQ(o.recordCount(), 3540);
     EXPECT_EQ(o.read(3).values[0].toString().trimmed(), "K300000");
     EXPECT_EQ(o.read(41).values[2].toDecimal(), Decimal(999));
-    for (qint64 r = 41; r <= o.recordCount(); ++r) { // the memos of the appended rows
+    for (qint64 r = 41; memo() && r <= o.recordCount(); ++r) { // the memos of the appended rows
         const Row got = o.read(r);
         ASSERT_EQ(got.values[4], values(got.values[0].toString().mid(1).toInt())[4]) << r;
     }
@@ -462,7 +468,7 @@ TEST_F(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRol
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 
-TEST_F(BulkAppendTest, AHeldBackKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndoesIt)
+TEST_P(BulkAppendTest, AHeldBackKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndoesIt)
 {
     DataSession s, other;
     Table& t = s.use(file).table();
@@ -476,6 +482,9 @@ TEST_F(BulkAppendTest, AHeldBackKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndo
     EXPECT_EQ(t.recordCount(), 40);
     EXPECT_EQ(wrongTag(t), QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(AsRowsOrRecords, BulkAppendTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithMemo" : "WithoutMemo"; });
 
 // Rows appended in a transaction take their autoincrement values as the end writes them: keys
 // over that field are made from the values written.
@@ -510,4 +519,78 @@ TEST(TransactionAutoIncrement, ManyAppendsTakeTheirValuesInOrderAndTheTagsFollow
         EXPECT_EQ(o.read(r).values[0], Value::integer(qint32(5 + 3 * (r - 1)))) << r;
     EXPECT_EQ(o.dbf().field(0).autoIncNext, quint32(5 + 3 * 2500));
     EXPECT_EQ(wrongTag(o), QString());
+}
+
+// A row appended inside a transaction is stored with the very bytes an append outside one gives,
+// whatever the values need on the way (rounding, cutting, blanks, letters the code page lacks).
+TEST(TransactionRecords, AppendedRowsAreStoredAsAnAppendOutsideStoresThem)
+{
+    const std::vector<FieldDef> fields = {
+        FieldDef::make(QStringLiteral("NAZEV"), 'C', 8), FieldDef::make(QStringLiteral("KOD"), 'C', 3),
+        FieldDef::make(QStringLiteral("CASTKA"), 'N', 8, 1), FieldDef::make(QStringLiteral("POCET"), 'N', 4),
+        FieldDef::make(QStringLiteral("DATUM"), 'D'), FieldDef::make(QStringLiteral("PLATI"), 'L')};
+    struct Case
+    {
+        const char* what;
+        std::vector<Value> values; // an empty value keeps the blank row's
+        bool deleted = false;
+    };
+    const std::vector<Case> cases = {
+        {"blank row", {}},
+        {"zeros", {Value(QString()), Value(QString()), Value(Decimal(0)), Value(Decimal(0))}},
+        {"a number that rounds to zero", {Value(QStringLiteral("a")), Value(), Value(Decimal::fromMantissa(4, 2))}},
+        {"text longer than the field", {Value(QStringLiteral("Žluťoučký kůň")), Value(QStringLiteral("ABCDEF"))}},
+        {"letters the code page lacks", {Value(QStringLiteral("Ωmega ☃")), Value(QStringLiteral("ß"))}},
+        {"every field",
+         {Value(QStringLiteral("Čtvrť")), Value(QStringLiteral("07")), Value(Decimal::fromMantissa(-12345, 1)),
+          Value(Decimal(9999)), Value::date(QDate(2009, 12, 31)), Value::logical(true)}},
+        {"deleted", {Value(QStringLiteral("pryč"))}, true},
+    };
+    QTemporaryDir dir;
+    const std::vector<TagDefinition> tags = {tag(QStringLiteral("NAZEV"), QStringLiteral("nazev+kod"),
+                                                 QStringLiteral("CZECH")),
+                                             tag(QStringLiteral("CASTKA"), QStringLiteral("castka"))};
+    const QString inside = makeTable(dir.filePath(QStringLiteral("uvnitr.dbf")), fields, {}, tags);
+    const QString outside = makeTable(dir.filePath(QStringLiteral("venku.dbf")), fields, {}, tags);
+    {
+        DataSession s, plain; // the one writes in a transaction, the other record by record
+        Table& in = s.use(inside).table();
+        Table& out = plain.use(outside).table();
+        auto rowOf = [](Table& t, const Case& c) {
+            Row r = t.blankRow();
+            for (size_t i = 0; i < c.values.size(); ++i)
+                if (c.values[i].type() != Value::Type::Null)
+                    r.values[i] = c.values[i];
+            r.deleted = c.deleted;
+            return r;
+        };
+        s.transaction().begin();
+        for (const Case& c : cases) {
+            in.append(rowOf(in, c));
+            out.append(rowOf(out, c));
+        }
+        // Rows read inside the transaction are the rows the records hold.
+        for (qint64 r = 1; r <= qint64(cases.size()); ++r) {
+            SCOPED_TRACE(cases[size_t(r - 1)].what);
+            EXPECT_EQ(in.read(r).values, out.read(r).values);
+            EXPECT_EQ(in.read(r).deleted, out.read(r).deleted);
+            EXPECT_EQ(in.readField(r, 2), out.readField(r, 2));
+        }
+        s.transaction().end();
+        EXPECT_EQ(wrongTag(in), QString());
+    }
+    auto records = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray all = f.readAll();
+        const int headerLength = quint8(all[8]) | quint8(all[9]) << 8;
+        return all.mid(headerLength);
+    };
+    const QByteArray a = records(inside), b = records(outside);
+    const int length = int(a.size() / qsizetype(cases.size()));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(a.mid(qsizetype(i) * length, length), b.mid(qsizetype(i) * length, length));
+    }
 }

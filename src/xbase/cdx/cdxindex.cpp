@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <future>
 
 namespace xb {
 
@@ -713,16 +714,32 @@ QString CdxIndex::writeRewritten(const std::vector<CdxTagDef>& defs, std::vector
     return path;
 }
 
-void CdxIndex::flushTag(CdxTag& t)
+// The changed pages of a tag as they will be written; reads the tag only, so tags are encoded side by side.
+std::vector<std::pair<quint32, QByteArray>> CdxIndex::encodedPages(const CdxTag& t)
 {
-    if (!t.m_changed && !t.m_headerDirty)
-        return;
+    std::vector<std::pair<quint32, QByteArray>> out;
+    out.reserve(t.m_dirty.size());
     for (quint32 off : t.m_dirty) {
         auto it = t.m_nodes.find(off);
         if (it == t.m_nodes.end() || !it->second->dirty)
             continue; // freed since
-        writeBytes(off, encode(*it->second, t.m_pad));
-        it->second->dirty = false;
+        out.emplace_back(off, encode(*it->second, t.m_pad));
+    }
+    return out;
+}
+
+void CdxIndex::flushTag(CdxTag& t, std::vector<std::pair<quint32, QByteArray>>* encoded)
+{
+    if (!t.m_changed && !t.m_headerDirty)
+        return;
+    std::vector<std::pair<quint32, QByteArray>> pages =
+        encoded ? std::move(*encoded) : encodedPages(t);
+    for (const auto& [off, bytes] : pages) {
+        CdxNode& node = *t.m_nodes.at(off);
+        if (!node.dirty)
+            continue; // listed twice
+        writeBytes(off, bytes);
+        node.dirty = false;
     }
     t.m_dirty.clear();
     ++t.m_counter;
@@ -750,8 +767,28 @@ void CdxIndex::flush()
     if (ownUndo)
         beginUndo();
     try {
+        // Many changed pages (a long transaction) are encoded a thread per tag, then written in order.
+        size_t dirty = 0;
         for (const auto& t : m_tags)
-            flushTag(*t);
+            dirty += t->m_dirty.size();
+        std::vector<std::vector<std::pair<quint32, QByteArray>>> encoded(m_tags.size());
+        if (dirty >= 512 && m_tags.size() > 1) {
+            std::vector<std::future<void>> work;
+            for (size_t i = 0; i < m_tags.size(); ++i) {
+                const CdxTag& t = *m_tags[i];
+                if (t.m_changed || t.m_headerDirty)
+                    work.push_back(std::async(std::launch::async, [&t, &out = encoded[i]] {
+                        out = encodedPages(t);
+                    }));
+            }
+            for (auto& f : work)
+                f.get();
+            for (size_t i = 0; i < m_tags.size(); ++i)
+                flushTag(*m_tags[i], &encoded[i]);
+        } else {
+            for (const auto& t : m_tags)
+                flushTag(*t);
+        }
         flushTag(*m_directory);
         flushFreeList();
     } catch (...) {

@@ -79,6 +79,7 @@ struct CdxKeyList
     std::vector<quint32> recnos;
     explicit CdxKeyList(int keyLen = 0) : keyLength(keyLen) {}
     void add(const QByteArray& key, quint32 recno);
+    void add(const char* key, quint32 recno); // keyLength bytes
     size_t size() const { return recnos.size(); }
     // Into stored order (by key bytes, then record number), in place.
     void sort();
@@ -368,7 +369,9 @@ private:
     void forgetFreeListChanges();
     std::vector<quint32> treePages(CdxTag& t);
     QByteArray encodeTagHeader(const CdxTag& t) const;
-    void flushTag(CdxTag& t);
+    static std::vector<std::pair<quint32, QByteArray>> encodedPages(const CdxTag& t);
+    // `encoded`: the tag's changed pages made beforehand (see flush).
+    void flushTag(CdxTag& t, std::vector<std::pair<quint32, QByteArray>>* encoded = nullptr);
     void setupTag(CdxTag& t);
 };
 

@@ -14,6 +14,12 @@ namespace xb {
 
 using namespace cdxcodec;
 
+void CdxKeyList::add(const char* key, quint32 recno)
+{
+    keys.insert(keys.end(), key, key + keyLength);
+    recnos.push_back(recno);
+}
+
 void CdxKeyList::add(const QByteArray& key, quint32 recno)
 {
     const size_t at = keys.size();

@@ -4,6 +4,10 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace xb {
 
 namespace {
@@ -45,53 +49,71 @@ QList<int> Collation::codePages(const QString& name)
 
 QByteArray Collation::key(const QByteArray& text, int keyLength, bool partial) const
 {
+    QByteArray out(keyLength, Qt::Uninitialized);
+    out.truncate(keyInto(text.constData(), int(text.size()), keyLength, partial, out.data()));
+    return out;
+}
+
+int Collation::keyInto(const char* text, int size, int keyLength, bool partial, char* out) const
+{
     if (isMachine()) {
-        QByteArray out = text.left(keyLength);
-        if (!partial && out.size() < keyLength)
-            out.append(keyLength - out.size(), ' ');
-        return out;
+        const int n = std::min(size, keyLength);
+        std::memcpy(out, text, size_t(n));
+        if (partial)
+            return n;
+        std::memset(out + n, ' ', size_t(keyLength - n));
+        return keyLength;
     }
     // Trailing blanks would otherwise sort the text by its padding.
-    int len = int(text.size());
+    int len = size;
     while (len > 0 && text[len - 1] == ' ')
         --len;
     const int width = keyLength / 2; // characters the key was made for
-    QByteArray heads;
-    QByteArray tails;
-    heads.reserve(keyLength);
-    tails.reserve(width);
-    auto addTail = [&](quint8 t) {
-        if (t != 0xFF && tails.size() < width)
-            tails.append(char(t));
+    // Heads go straight to `out`; tails wait in a buffer of their own, as at most `width` count.
+    char tailBuf[256];
+    std::vector<char> tailHeap;
+    char* tails = tailBuf;
+    if (width > int(sizeof tailBuf)) {
+        tailHeap.resize(size_t(width));
+        tails = tailHeap.data();
+    }
+    int heads = 0;
+    int tailCount = 0;
+    auto addHead = [&](quint8 h) {
+        if (heads < keyLength)
+            out[heads] = char(h);
+        ++heads;
     };
-    const auto* s = reinterpret_cast<const quint8*>(text.constData());
-    for (int i = 0; i < len; ++i) {
+    auto addTail = [&](quint8 t) {
+        if (t != 0xFF && tailCount < width)
+            tails[tailCount++] = char(t);
+    };
+    const auto* s = reinterpret_cast<const quint8*>(text);
+    for (int i = 0; i < len && heads < keyLength; ++i) {
         const quint8 c = s[i];
         if ((c == 'C' || c == 'c') && i + 1 < len && (s[i + 1] == 'H' || s[i + 1] == 'h')) {
-            heads.append(char(m_chHead));
+            addHead(m_chHead);
             ++i;
             continue;
         }
         const quint8 h = m_head[c];
         if (h == ExpandMark) {
-            heads.append(char(m_expandHead));
+            addHead(m_expandHead);
             addTail(m_expandTail);
-            heads.append(char(m_expandHead));
+            addHead(m_expandHead);
             addTail(m_expandTail);
             continue;
         }
-        heads.append(char(h));
+        addHead(h);
         addTail(m_tail[c]);
     }
-    if (heads.size() > keyLength)
-        heads.truncate(keyLength);
+    heads = std::min(heads, keyLength);
     if (partial)
         return heads;
-    QByteArray out = heads;
-    out.append(tails.left(keyLength - int(out.size())));
-    if (out.size() < keyLength)
-        out.append(keyLength - int(out.size()), '\0');
-    return out;
+    const int t = std::min(tailCount, keyLength - heads);
+    std::memcpy(out + heads, tails, size_t(t));
+    std::memset(out + heads + t, '\0', size_t(keyLength - heads - t));
+    return keyLength;
 }
 
 } // namespace xb

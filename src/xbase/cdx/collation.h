@@ -33,6 +33,8 @@ public:
     // (padded: spaces for MACHINE, zeros otherwise) or, when `partial`, only what a prefix seek
     // compares (unpadded).
     QByteArray key(const QByteArray& text, int keyLength, bool partial = false) const;
+    // The same into `out` (room for `keyLength` bytes); returns the bytes written.
+    int keyInto(const char* text, int size, int keyLength, bool partial, char* out) const;
 
     // Primary and secondary weights of one byte (tests and tools); 0xFF tail = none.
     quint8 head(quint8 c) const { return m_head ? m_head[c] : c; }

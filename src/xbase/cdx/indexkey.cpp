@@ -78,20 +78,21 @@ static QByteArray textBytes(const QString& s, const KeySpec& spec)
     return spec.encodeText ? spec.encodeText(s) : s.toLatin1();
 }
 
+int textKeyInto(const char* text, int size, const KeySpec& spec, bool partial, char* out)
+{
+    const int lead = spec.nullable ? 1 : 0;
+    if (lead)
+        out[0] = '\x80';
+    static const Collation* const machine = Collation::find(QString(), 0);
+    const Collation* c = spec.collation ? spec.collation : machine;
+    return lead + c->keyInto(text, size, spec.valueLength(), partial, out + lead);
+}
+
 QByteArray encodeTextKey(const QByteArray& text, const KeySpec& spec, bool partial)
 {
-    const int n = spec.valueLength();
-    QByteArray body;
-    if (spec.collation && !spec.collation->isMachine())
-        body = spec.collation->key(text, n, partial);
-    else {
-        body = text.left(n);
-        if (!partial && body.size() < n)
-            body.append(n - int(body.size()), ' ');
-    }
-    if (spec.nullable)
-        body.prepend('\x80');
-    return body;
+    QByteArray out(spec.valueLength() + (spec.nullable ? 1 : 0), Qt::Uninitialized);
+    out.truncate(textKeyInto(text.constData(), int(text.size()), spec, partial, out.data()));
+    return out;
 }
 
 static QByteArray valueBody(const Value& v, const KeySpec& spec)

@@ -56,6 +56,8 @@ KeyType keyTypeFor(Value::Type t);
 QByteArray encodeKey(const Value& v, const KeySpec& spec);
 // Character keys from bytes already in the code page.
 QByteArray encodeTextKey(const QByteArray& text, const KeySpec& spec, bool partial = false);
+// The same into `out` (room for spec.length bytes); returns the bytes written.
+int textKeyInto(const char* text, int size, const KeySpec& spec, bool partial, char* out);
 
 // The key a SEEK looks for. Character values: with `exact` false a value shorter than the key is a
 // prefix (partial key), otherwise the value is padded and must equal a whole key.

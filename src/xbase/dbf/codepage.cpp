@@ -147,8 +147,11 @@ void CodePage::encode(QStringView text, char* out, qsizetype size) const
 {
     const qsizetype n = std::min(size, text.size());
     const char16_t* in = text.utf16();
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = fromUnicode(in[i]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        const uchar b = c < 0x180 ? m_fromLow[c] : 0;
+        out[i] = b != 0 ? char(b) : fromUnicode(c);
+    }
 }
 
 QByteArray CodePage::encode(QStringView text) const

@@ -1178,6 +1178,28 @@ struct Expr::Program
     exprimpl::NodeP root;
 };
 
+namespace {
+
+bool collectJoined(const exprimpl::Node& n, std::vector<int>& out)
+{
+    if (const auto* f = dynamic_cast<const exprimpl::FieldNode*>(&n)) {
+        out.push_back(f->handle);
+        return f->type == Value::Type::Character;
+    }
+    const auto* a = dynamic_cast<const exprimpl::ArithNode*>(&n);
+    return a && a->op == '+' && a->type == Value::Type::Character && collectJoined(*a->l, out) && collectJoined(*a->r, out);
+}
+
+} // namespace
+
+std::vector<int> Expr::joinedFields() const
+{
+    std::vector<int> out;
+    if (!m_prog || !m_prog->root || !collectJoined(*m_prog->root, out))
+        out.clear();
+    return out;
+}
+
 Expr Expr::compile(const QString& text, const ExprContext& ctx)
 {
     auto p = std::make_shared<Program>();

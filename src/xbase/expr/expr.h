@@ -8,6 +8,8 @@
 // 1903 text too long.
 #pragma once
 
+#include <vector>
+
 #include "xbase/error.h"
 #include "xbase/expr/exprcontext.h"
 #include "xbase/dbf/value.h"
@@ -47,6 +49,9 @@ public:
     // The type of the result as far as compiling can tell (Null when it depends on the values).
     Value::Type resultType() const;
     const QString& text() const;
+    // The field handles of an expression that only joins character fields with "+", in order;
+    // empty for any other expression.
+    std::vector<int> joinedFields() const;
 
     // Native functions; a later registration of a name replaces the earlier one. Built-in names
     // cannot be replaced.

@@ -64,6 +64,7 @@ public:
     }
     Value::Type resultType() const override { return m_type; }
     const std::vector<int>& fields() const override { return m_ctx.used(); }
+    std::vector<int> joinedFields() const override { return m_expr.joinedFields(); }
 
 private:
     RowContext m_ctx;

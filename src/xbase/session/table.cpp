@@ -139,6 +139,41 @@ struct Table::Impl : TransactionStore
     }
     QByteArray m_blank;
     Row m_blankValues;
+    QByteArray m_blankEncoded; // the blank values as setValue writes them
+
+    qint64 appendRecords(const char* records, quint32 count) override { return dbf->appendRecords(records, count); }
+    Row rowOf(const char* record) const override { return decode(record); }
+    // Plain fields only: no memo, autoincrement, null flag or varying length.
+    bool appendsAsRecords() override
+    {
+        for (int i = 0; i < userFields(); ++i) {
+            const FieldDef& f = dbf->field(i);
+            if (f.isMemo() || f.autoIncrement() || f.nullBit >= 0 || f.lengthBit >= 0)
+                return false;
+        }
+        return true;
+    }
+    // The record a new row makes, as the normalised row would be written: a field whose value
+    // comes out as the blank value keeps the blank record's bytes.
+    QByteArray newRecord(const Row& row)
+    {
+        const QByteArray& blank = blankRecord();
+        if (m_blankEncoded.isEmpty()) {
+            m_blankEncoded = blank;
+            for (int i = 0; i < userFields(); ++i)
+                dbf->setValue(m_blankEncoded.data(), i, m_blankValues.values[size_t(i)]);
+        }
+        QByteArray buf = blank;
+        char* out = buf.data();
+        for (int i = 0; i < userFields(); ++i) {
+            dbf->setValue(out, i, row.values[size_t(i)]);
+            const FieldDef& f = dbf->field(i);
+            if (std::memcmp(out + f.offset, m_blankEncoded.constData() + f.offset, size_t(f.width)) == 0)
+                std::memcpy(out + f.offset, blank.constData() + f.offset, size_t(f.width));
+        }
+        DbfTable::setDeleted(out, row.deleted);
+        return buf;
+    }
 
     // -- rows -----------------------------------------------------------------------------------
 
@@ -255,8 +290,8 @@ struct Table::Impl : TransactionStore
 
     Row read(qint64 recno)
     {
-        if (const Row* p = txn.pendingRow(recno))
-            return *p;
+        if (auto p = txn.pendingRow(recno))
+            return std::move(*p);
         if (takeProbe(recno))
             return decode(probe.constData());
         if (recno < 1 || recno > storedCount())
@@ -654,8 +689,8 @@ Row Table::read(qint64 recno) { return d->read(recno); }
 
 Value Table::readField(qint64 recno, int field)
 {
-    if (const Row* p = d->txn.pendingRow(recno))
-        return p->values.at(size_t(field));
+    if (auto v = d->txn.pendingField(recno, field))
+        return std::move(*v);
     d->reach(recno);
     const QByteArray buf = d->dbf->readRecord(quint32(recno));
     return d->dbf->value(buf.constData(), field);
@@ -663,7 +698,7 @@ Value Table::readField(qint64 recno, int field)
 
 bool Table::readRaw(qint64 recno, QByteArray& buffer)
 {
-    if (d->txn.pendingRow(recno))
+    if (d->txn.isPending(recno))
         return false;
     d->reach(recno);
     buffer.resize(d->dbf->recordLength());
@@ -673,8 +708,8 @@ bool Table::readRaw(qint64 recno, QByteArray& buffer)
 
 bool Table::isDeleted(qint64 recno)
 {
-    if (const Row* p = d->txn.pendingRow(recno))
-        return p->deleted;
+    if (auto deleted = d->txn.pendingDeleted(recno))
+        return *deleted;
     d->reach(recno);
     return DbfTable::isDeleted(d->readProbe(recno));
 }
@@ -699,6 +734,14 @@ qint64 Table::append(const Row& row)
     d->checkShape(row);
     if (inTransaction()) {
         d->locks.keepHeader();
+        if (d->txn.appendsAsRecords()) {
+            const QByteArray record = d->newRecord(row);
+            if (!d->rules)
+                return d->txn.appendRecord(record, nullptr);
+            const Row norm = d->decode(record.constData());
+            d->checkRules(norm, nullptr);
+            return d->txn.appendRecord(record, &norm);
+        }
         return d->txn.append(d->normalize(row, d->blankRecord()), [this](const Row& r) { d->checkRules(r, nullptr); });
     }
     // Locks in one order everywhere: header or record, then memo, then index; the memo and
@@ -726,8 +769,8 @@ void Table::write(qint64 recno, const Row& row)
     d->checkShape(row);
     if (inTransaction()) {
         Row old;
-        if (const Row* p = d->txn.pendingRow(recno)) {
-            old = *p;
+        if (auto p = d->txn.pendingRow(recno)) {
+            old = std::move(*p);
         } else {
             if (recno < 1 || recno > d->storedCount())
                 throw Error(err::RecordOutOfRange,
@@ -768,7 +811,7 @@ void Table::writeFields(qint64 recno, const std::vector<std::pair<int, Value>>& 
     d->requireWritable();
     // The row is read once the record is locked, so the fields not given keep what other users
     // wrote until then (a row read before the lock would write their edits back as they were).
-    const bool had = holdsRecordLock(recno) || d->locks.keepsRecord(recno) || d->txn.pendingRow(recno);
+    const bool had = holdsRecordLock(recno) || d->locks.keepsRecord(recno) || d->txn.isPending(recno);
     if (!had) {
         if (recno < 1 || recno > recordCount())
             throw Error(err::RecordOutOfRange,

@@ -39,6 +39,13 @@ KeyType keyTypeOf(const QString& expr, Table& table, Value::Type result)
 
 TableKeys::TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx) : m_table(table), m_dbf(dbf), m_cdx(cdx)
 {
+    const CodePage& cp = dbf.codePage();
+    for (int b = 0; b < 256; ++b) {
+        const QChar u = cp.toUnicode(uchar(b));
+        char back = 0;
+        cp.encode(QStringView(&u, 1), &back, 1);
+        m_roundTrips[size_t(b)] = uchar(back) == b;
+    }
     compileAll();
 }
 
@@ -68,6 +75,14 @@ void TableKeys::compileAll()
                           .arg(m_dbf.codePage().number());
         c.spec = t->keySpec();
         c.spec.encodeText = [cp](const QString& s) { return cp->encode(s); };
+        if (c.key && c.spec.type == KeyType::Character && !c.spec.nullable) {
+            c.joined = c.key->joinedFields();
+            for (int f : c.joined) {
+                const FieldDef& def = m_dbf.field(f);
+                if (def.type != 'C' || def.binary() || def.nullable())
+                    c.joined.clear();
+            }
+        }
         m_tags.push_back(std::move(c));
     }
 }
@@ -111,7 +126,64 @@ QByteArray TableKeys::key(const CdxTag& tag, const Row& row, qint64 recno) const
     const Compiled* c = compiled(tag);
     if (!c || !c->key)
         throw Error(err::TableReadOnly, c ? c->error : QStringLiteral("Neznámý index %1.").arg(tag.name()));
-    return encodeKey(c->key->eval(row, recno), c->spec);
+    return keyOf(*c, *c->key, row, recno);
+}
+
+// A key that joins character fields is their texts in the code page, one after another: made
+// without evaluating the expression. Anything else (a null among them) goes the long way.
+QByteArray TableKeys::keyOf(const Compiled& c, const RowExpression& key, const Row& row, qint64 recno) const
+{
+    if (!c.joined.empty()) {
+        char text[1024];
+        qsizetype n = 0;
+        bool plain = true;
+        for (int f : c.joined) {
+            const Value& v = row.values[size_t(f)];
+            if (v.type() != Value::Type::Character || v.isNull() || n + v.toString().size() > qsizetype(sizeof text)) {
+                plain = false;
+                break;
+            }
+            m_dbf.codePage().encode(v.toString(), text + n, v.toString().size());
+            n += v.toString().size();
+        }
+        if (plain) {
+            QByteArray out(c.spec.length, Qt::Uninitialized);
+            textKeyInto(text, int(n), c.spec, false, out.data());
+            return out;
+        }
+    }
+    return encodeKey(key.eval(row, recno), c.spec);
+}
+
+bool TableKeys::keyOfRecord(const Compiled& c, const char* record, char* out) const
+{
+    if (c.joined.empty())
+        return false;
+    char text[1024];
+    qsizetype n = 0;
+    for (int f : c.joined) {
+        const FieldDef& def = m_dbf.field(f);
+        if (n + def.width > qsizetype(sizeof text))
+            return false;
+        const char* p = record + def.offset;
+        for (int i = 0; i < def.width; ++i)
+            if (!m_roundTrips[uchar(p[i])])
+                return false;
+        std::memcpy(text + n, p, size_t(def.width));
+        n += def.width;
+    }
+    textKeyInto(text, int(n), c.spec, false, out);
+    return true;
+}
+
+Row TableKeys::rowOf(const char* record) const
+{
+    Row r;
+    r.values.reserve(size_t(m_dbf.userFieldCount()));
+    for (int i = 0; i < m_dbf.userFieldCount(); ++i)
+        r.values.push_back(m_dbf.value(record, i));
+    r.deleted = DbfTable::isDeleted(record);
+    return r;
 }
 
 bool TableKeys::inTag(const CdxTag& tag, const Row& row, qint64 recno) const
@@ -137,9 +209,9 @@ KeyChanges TableKeys::changes(const Row* old, const Row* row, qint64 recno, bool
         KeyChange ch;
         ch.tag = c.tag;
         if (old && inTag(*c.tag, *old, recno))
-            ch.remove = CdxEntry{encodeKey(c.key->eval(*old, recno), c.spec), quint32(recno)};
+            ch.remove = CdxEntry{keyOf(c, *c.key, *old, recno), quint32(recno)};
         if (row && inTag(*c.tag, *row, recno))
-            ch.insert = CdxEntry{encodeKey(c.key->eval(*row, recno), c.spec), quint32(recno)};
+            ch.insert = CdxEntry{keyOf(c, *c.key, *row, recno), quint32(recno)};
         if (ch.remove && ch.insert && ch.remove->key == ch.insert->key)
             continue;
         if (!ch.remove && !ch.insert)
@@ -190,7 +262,7 @@ std::vector<CdxKeyList> TableKeys::collect(const std::vector<const Compiled*>& t
                 if (v.isNull() || !v.toBool())
                     continue;
             }
-            lists[i].add(encodeKey(c.key->eval(row, r), c.spec), quint32(r));
+            lists[i].add(keyOf(c, *c.key, row, r), quint32(r));
         }
     }
     return lists;
@@ -243,7 +315,7 @@ std::optional<CdxEntry> TableKeys::replacementFor(const Compiled& c, const QByte
             if (v.isNull() || !v.toBool())
                 continue;
         }
-        if (encodeKey(c.key->eval(row, r), c.spec) == key)
+        if (keyOf(c, *c.key, row, r) == key)
             return CdxEntry{key, quint32(r)};
     }
     return std::nullopt;
@@ -299,27 +371,60 @@ bool TableKeys::madeAsTheRowsCome(const Compiled& c) { return c.tag->def().uniqu
 void TableKeys::appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
                            CdxKeyList& out) const
 {
-    appendKeys(*c.key, c.forClause.get(), c.spec, rows, from, rows.end, exceptRewritten, out);
+    appendKeys(c, *c.key, c.forClause.get(), rows, from, rows.end, exceptRewritten, out);
 }
 
 // The same for records [from, to), with expressions of the caller's (each thread its own).
-void TableKeys::appendKeys(const RowExpression& key, const RowExpression* forClause, const KeySpec& spec,
-                           const AppendedRows& rows, qint64 from, qint64 to, bool exceptRewritten, CdxKeyList& out)
+void TableKeys::appendKeys(const Compiled& c, const RowExpression& key, const RowExpression* forClause,
+                           const AppendedRows& rows, qint64 from, qint64 to, bool exceptRewritten,
+                           CdxKeyList& out) const
 {
     if (!rows.pending)
         return;
+    auto add = [&](const Row& row, qint64 r) {
+        if (forClause) {
+            const Value v = forClause->eval(row, r);
+            if (v.isNull() || !v.toBool())
+                return;
+        }
+        out.add(keyOf(c, key, row, r), quint32(r));
+    };
+    if (rows.records && rows.recordLength > 0) {
+        // Rows waiting as records: a key over joined fields is read from the bytes; any other
+        // decodes the fields its expressions read, into one row kept from record to record.
+        std::vector<int> fields = key.fields();
+        if (forClause)
+            fields.insert(fields.end(), forClause->fields().begin(), forClause->fields().end());
+        Row scratch;
+        scratch.values.resize(size_t(m_dbf.userFieldCount()));
+        std::vector<char> made(size_t(c.spec.length));
+        const bool anyRewritten = rows.except && !rows.except->empty();
+        for (qint64 r = std::max(from, rows.first); r < std::min(to, rows.end); ++r) {
+            if (anyRewritten && rows.except->count(r)) {
+                if (exceptRewritten)
+                    continue;
+                if (const auto it = rows.pending->find(r); it != rows.pending->end())
+                    add(it->second, r);
+                continue;
+            }
+            const char* rec = rows.records->data() + size_t(r - rows.first) * size_t(rows.recordLength);
+            if (!forClause && int(made.size()) == out.keyLength && keyOfRecord(c, rec, made.data())) {
+                out.add(made.data(), quint32(r));
+                continue;
+            }
+            for (int f : fields)
+                m_dbf.value(rec, f, scratch.values[size_t(f)]);
+            scratch.deleted = DbfTable::isDeleted(rec);
+            add(scratch, r);
+        }
+        return;
+    }
     for (auto it = rows.pending->lower_bound(std::max(from, rows.first));
          it != rows.pending->end() && it->first < std::min(to, rows.end); ++it) {
         const qint64 r = it->first;
-        const Row* row = &it->second;
         if (exceptRewritten && rows.except && rows.except->count(r))
             continue;
-        if (forClause) {
-            const Value v = forClause->eval(*row, r);
-            if (v.isNull() || !v.toBool())
-                continue;
-        }
-        out.add(encodeKey(key.eval(*row, r), spec), quint32(r));
+        add(it->second, r);
     }
 }
 
@@ -334,8 +439,17 @@ void TableKeys::makeLater(size_t i)
     });
 }
 
-void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys, const AppendedRows& rows)
+void TableKeys::holdBackAppend(const Row* given, const char* record, qint64 recno, AppendedKeys& keys,
+                               const AppendedRows& rows)
 {
+    std::optional<Row> decoded;
+    auto row = [&]() -> const Row& {
+        if (given)
+            return *given;
+        if (!decoded)
+            decoded = rowOf(record);
+        return *decoded;
+    };
     if (keys.size() != m_tags.size()) {
         keys.clear();
         for (const auto& c : m_tags)
@@ -350,9 +464,15 @@ void TableKeys::holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys,
         const Compiled& c = m_tags[i];
         if (!c.key)
             throw Error(err::TableReadOnly, c.error);
-        if (!madeAsTheRowsCome(c) || !inTag(*c.tag, row, recno))
+        if (!madeAsTheRowsCome(c) || (c.forClause && !inTag(*c.tag, row(), recno)))
             continue;
-        made[i] = encodeKey(c.key->eval(row, recno), c.spec);
+        if (record && int(c.spec.length) == c.tag->keyLength()) {
+            QByteArray k(c.spec.length, Qt::Uninitialized);
+            if (keyOfRecord(c, record, k.data()))
+                made[i] = std::move(k);
+        }
+        if (!made[i])
+            made[i] = keyOf(c, *c.key, row(), recno);
         if (c.tag->def().candidate && keyTakenByOther(*c.tag, *made[i], recno))
             throw Error(
                 err::UniquenessViolated,
@@ -438,8 +558,8 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
     }
     auto make = [&](Piece& p) {
         const Compiled& c = m_tags[p.tag];
-        appendKeys(p.key ? *p.key : *c.key, p.key ? p.forClause.get() : c.forClause.get(), c.spec, rows, p.from, p.to,
-                   true, p.out);
+        appendKeys(c, p.key ? *p.key : *c.key, p.key ? p.forClause.get() : c.forClause.get(), rows, p.from, p.to, true,
+                   p.out);
     };
     auto inParallel = [&](size_t count, const std::function<void(size_t)>& job) {
         if (!threads) {

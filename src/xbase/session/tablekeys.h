@@ -3,6 +3,8 @@
 // before anything is written. Used by xb::Table only.
 #pragma once
 
+#include <array>
+
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/cdx/indexkey.h"
 #include "xbase/session/table.h"
@@ -41,6 +43,10 @@ struct AppendedRows
     const std::set<qint64>* except = nullptr;
     // The pending rows by record number (read from several threads at the end).
     const std::map<qint64, Row>* pending = nullptr;
+    // The appended rows as records from `first` on, when they wait so (`recordLength` > 0); a
+    // row in `except` is in `pending` instead.
+    const std::vector<char>* records = nullptr;
+    int recordLength = 0;
 };
 
 // An expression over a row of one table, compiled once.
@@ -52,6 +58,8 @@ public:
     virtual Value::Type resultType() const = 0;
     // The fields of the table the expression reads (field indexes).
     virtual const std::vector<int>& fields() const = 0;
+    // The fields, in order, when the expression only joins character fields with "+".
+    virtual std::vector<int> joinedFields() const = 0;
     // Compiles over the fields of `table`. Errors as the expression compiler gives them.
     static std::unique_ptr<RowExpression> compile(const QString& text, Table& table);
 };
@@ -82,7 +90,9 @@ public:
     // A row appended inside a transaction: its keys join `keys` and are held back in the tags
     // (CdxTag::insertLater) until a read or the end. A candidate key another record holds throws
     // 1884, and then nothing changes.
-    void holdBackAppend(const Row& row, qint64 recno, AppendedKeys& keys, const AppendedRows& rows);
+    // `row` or `record` (with `row` when the caller has it): the row as values or as its record.
+    void holdBackAppend(const Row* row, const char* record, qint64 recno, AppendedKeys& keys,
+                        const AppendedRows& rows);
     // The held-back keys again, after the index was read anew.
     void holdBack(const AppendedKeys& keys, const AppendedRows& rows);
     // The end of the transaction: the appended keys into the tags, in key order (the lists are
@@ -111,8 +121,16 @@ private:
         KeySpec spec;
         std::unique_ptr<RowExpression> key;
         std::unique_ptr<RowExpression> forClause;
+        // The key joins these plain character fields alone: it is made from their texts.
+        std::vector<int> joined;
         QString error; // why this tag cannot be maintained
     };
+    // The row's key for the tag (`key`: the tag's expression or a thread's copy of it).
+    QByteArray keyOf(const Compiled& c, const RowExpression& key, const Row& row, qint64 recno) const;
+    // The same from a record, when the key joins fields whose bytes the record holds as their
+    // texts would encode; false otherwise (the row's values are needed).
+    bool keyOfRecord(const Compiled& c, const char* record, char* out) const;
+    Row rowOf(const char* record) const;
     void compileAll();
     const Compiled* compiled(const CdxTag& tag) const;
     bool keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const;
@@ -130,8 +148,8 @@ private:
     void makeLater(size_t tag);
     void appendKeys(const Compiled& c, const AppendedRows& rows, qint64 from, bool exceptRewritten,
                     CdxKeyList& out) const;
-    static void appendKeys(const RowExpression& key, const RowExpression* forClause, const KeySpec& spec,
-                           const AppendedRows& rows, qint64 from, qint64 to, bool exceptRewritten, CdxKeyList& out);
+    void appendKeys(const Compiled& c, const RowExpression& key, const RowExpression* forClause,
+                    const AppendedRows& rows, qint64 from, qint64 to, bool exceptRewritten, CdxKeyList& out) const;
     void dropDuplicates(CdxKeyList& list, const CdxTagDef& def) const;
 
     Table& m_table;
@@ -140,6 +158,8 @@ private:
     std::vector<Compiled> m_tags;
     const AppendedRows* m_appended = nullptr;
     std::vector<qint64> m_madeUpTo; // per tag: the keys of appended rows before it are made
+    // Bytes of the code page that decode to a character that encodes back to them.
+    std::array<bool, 256> m_roundTrips{};
 };
 
 } // namespace xb

@@ -37,14 +37,22 @@ bool TableTransaction::rollbackLevel()
     Level snap = std::move(m_levels.back());
     m_levels.pop_back();
     for (auto& [recno, before] : snap.undo) {
-        if (before)
+        if (before) {
             m_pending[recno] = std::move(*before);
-        else
+        } else {
             m_pending.erase(recno);
+            // An appended row that waits as its record is that record again.
+            if (m_recordLength && m_firstAppend && recno >= m_firstAppend)
+                m_rekeyed.erase(recno);
+        }
     }
     // The rows appended since the level began, which kept no undo.
     if (m_nextAppend != 0)
         m_pending.erase(m_pending.lower_bound(snap.nextAppend != 0 ? snap.nextAppend : m_firstAppend), m_pending.end());
+    if (m_recordLength) {
+        const qint64 keep = snap.nextAppend != 0 ? snap.nextAppend - m_firstAppend : 0;
+        m_records.resize(size_t(keep) * size_t(m_recordLength));
+    }
     m_nextAppend = snap.nextAppend;
     m_autoInc = std::move(snap.autoInc);
     // The keys of the rows this level appended go with them.
@@ -65,18 +73,98 @@ bool TableTransaction::rollbackLevel()
     return false;
 }
 
-const Row* TableTransaction::pendingRow(qint64 recno) const
+const char* TableTransaction::record(qint64 recno) const
 {
-    if (m_pending.empty())
+    if (!m_recordLength || m_firstAppend == 0 || recno < m_firstAppend || recno - m_firstAppend >= recordCount())
         return nullptr;
-    const auto it = m_pending.find(recno);
-    return it == m_pending.end() ? nullptr : &it->second;
+    return m_records.data() + size_t(recno - m_firstAppend) * size_t(m_recordLength);
+}
+
+bool TableTransaction::isPending(qint64 recno) const
+{
+    return record(recno) || (!m_pending.empty() && m_pending.count(recno));
+}
+
+std::optional<Row> TableTransaction::pendingRow(qint64 recno) const
+{
+    if (!m_pending.empty())
+        if (const auto it = m_pending.find(recno); it != m_pending.end())
+            return it->second;
+    if (const char* r = record(recno))
+        return m_store.rowOf(r);
+    return std::nullopt;
+}
+
+std::optional<Value> TableTransaction::pendingField(qint64 recno, int field) const
+{
+    if (!m_pending.empty())
+        if (const auto it = m_pending.find(recno); it != m_pending.end())
+            return it->second.values.at(size_t(field));
+    if (const char* r = record(recno))
+        return m_store.records().value(r, field);
+    return std::nullopt;
+}
+
+std::optional<bool> TableTransaction::pendingDeleted(qint64 recno) const
+{
+    if (!m_pending.empty())
+        if (const auto it = m_pending.find(recno); it != m_pending.end())
+            return it->second.deleted;
+    if (const char* r = record(recno))
+        return DbfTable::isDeleted(r);
+    return std::nullopt;
+}
+
+qint64 TableTransaction::lastPending() const
+{
+    const qint64 last = m_pending.empty() ? 0 : m_pending.rbegin()->first;
+    return recordCount() > 0 ? std::max(last, m_firstAppend + recordCount() - 1) : last;
+}
+
+int TableTransaction::pendingCount() const
+{
+    qint64 n = qint64(m_pending.size()) + recordCount();
+    if (recordCount() > 0) // an appended row written again is counted once
+        n -= std::distance(m_pending.lower_bound(m_firstAppend), m_pending.end());
+    return int(n);
+}
+
+bool TableTransaction::appendsAsRecords()
+{
+    if (!m_asRecords)
+        m_asRecords = m_store.appendsAsRecords();
+    return *m_asRecords;
+}
+
+void TableTransaction::firstAppend()
+{
+    if (m_nextAppend != 0)
+        return;
+    m_firstAppend = m_nextAppend = m_store.storedCount() + 1;
+    m_recordLength = appendsAsRecords() ? int(m_store.records().recordLength()) : 0;
+}
+
+qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
+{
+    firstAppend();
+    const qint64 recno = m_nextAppend;
+    if (TableKeys* keys = m_store.tableKeys()) {
+        m_rows.records = &m_records;
+        m_rows.recordLength = m_recordLength;
+        keys->holdBackAppend(row, record.constData(), recno, m_appendKeys, m_rows);
+    }
+    m_records.insert(m_records.end(), record.constData(), record.constData() + m_recordLength);
+    ++m_nextAppend;
+    m_rows.first = m_firstAppend;
+    m_rows.end = m_nextAppend;
+    m_rows.records = &m_records;
+    m_rows.recordLength = m_recordLength;
+    return recno;
 }
 
 qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& check)
 {
-    if (m_nextAppend == 0)
-        m_firstAppend = m_nextAppend = m_store.storedCount() + 1;
+    firstAppend();
     DbfTable& dbf = m_store.records();
     // Autoincrement values as the end will take them, one after another.
     const auto autoIncBefore = m_autoInc;
@@ -94,7 +182,7 @@ qint64 TableTransaction::append(Row row, const std::function<void(const Row&)>& 
     try {
         check(row);
         if (TableKeys* keys = m_store.tableKeys())
-            keys->holdBackAppend(row, recno, m_appendKeys, m_rows);
+            keys->holdBackAppend(&row, nullptr, recno, m_appendKeys, m_rows);
     } catch (...) {
         m_autoInc = autoIncBefore;
         throw;
@@ -134,13 +222,27 @@ void TableTransaction::writePending(qint64 stored)
                         QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
         run.clear();
     };
-    for (const auto& [recno, row] : m_pending) {
+    // Appended rows waiting as records go out in runs straight from their records.
+    qint64 recordRunFrom = 0, recordRunTo = 0;
+    auto writeRecordRun = [&] {
+        if (recordRunTo <= recordRunFrom)
+            return;
+        if (m_store.appendRecords(record(recordRunFrom), quint32(recordRunTo - recordRunFrom)) != recordRunTo - 1)
+            throw Error(err::TableCorrupt,
+                        QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
+        recordRunFrom = recordRunTo = 0;
+    };
+    auto countWrite = [&] {
         if (m_failAfter >= 0 && writes >= m_failAfter)
             throw Error(err::WriteFailed, QStringLiteral("Chyba při zápisu do tabulky %1.").arg(m_store.tableName()));
+        ++writes;
+    };
+    auto writeRow = [&](qint64 recno, const Row& row) {
         if (recno <= stored) {
             m_store.writeStored(recno, row, keyChanges);
         } else if (autoInc || m_rekeyed.count(recno)) {
             writeRun();
+            writeRecordRun();
             if (m_store.appendStored(row, keyChanges) != recno)
                 throw Error(err::TableCorrupt,
                             QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
@@ -150,7 +252,28 @@ void TableTransaction::writePending(qint64 stored)
             if (run.size() >= 16384)
                 writeRun();
         }
-        ++writes;
+    };
+    const qint64 records = recordCount();
+    auto it = m_pending.begin();
+    for (; it != m_pending.end() && (records == 0 || it->first < m_firstAppend); ++it) {
+        countWrite();
+        writeRow(it->first, it->second);
+    }
+    for (qint64 recno = m_firstAppend; records > 0 && recno < m_firstAppend + records; ++recno) {
+        countWrite();
+        if (it != m_pending.end() && it->first == recno) {
+            writeRow(recno, it->second);
+            ++it;
+            continue;
+        }
+        if (recordRunTo == 0)
+            recordRunFrom = recno;
+        recordRunTo = recno + 1;
+    }
+    writeRecordRun();
+    for (; it != m_pending.end(); ++it) {
+        countWrite();
+        writeRow(it->first, it->second);
     }
     writeRun();
     if (TableKeys* keys = m_store.tableKeys()) {
@@ -168,6 +291,13 @@ void TableTransaction::forget()
     if (m_pending.size() >= 10000)
         m_disposal = std::async(std::launch::async, [rows = std::move(m_pending)]() mutable { rows.clear(); });
     m_pending.clear();
+    if (m_records.size() >= (size_t(1) << 20))
+        m_records = std::vector<char>(); // a long run's memory goes back
+    m_records.clear();
+    m_recordLength = 0;
+    m_asRecords.reset();
+    m_rows.records = nullptr;
+    m_rows.recordLength = 0;
     m_nextAppend = 0;
     m_firstAppend = 0;
     m_autoInc.clear();

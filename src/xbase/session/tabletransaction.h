@@ -36,6 +36,13 @@ public:
     // Appends pending rows at the end in one write, without computing their keys (they were made
     // when the rows were appended). Returns the number of the last.
     virtual qint64 appendStored(const std::vector<const Row*>& rows) = 0;
+    // The same for records already made (`count` records of the table's length, one after another).
+    virtual qint64 appendRecords(const char* records, quint32 count) = 0;
+    // The row a record holds.
+    virtual Row rowOf(const char* record) const = 0;
+    // Whether appended rows may wait as their records: no memo (its blocks are written only at the
+    // end) and no autoincrement value (taken only at the end).
+    virtual bool appendsAsRecords() = 0;
     virtual void markDamaged(const QString& why) = 0;
 };
 
@@ -53,14 +60,25 @@ public:
     bool active() const { return !m_levels.empty(); }
     int level() const { return int(m_levels.size()); }
 
-    bool hasPending() const { return !m_pending.empty(); }
-    int pendingCount() const { return int(m_pending.size()); }
-    const Row* pendingRow(qint64 recno) const;
-    qint64 lastPending() const { return m_pending.empty() ? 0 : m_pending.rbegin()->first; }
+    bool hasPending() const { return !m_pending.empty() || recordCount() > 0; }
+    // Records the end will write.
+    int pendingCount() const;
+    // Whether the transaction holds a row for the record, and that row.
+    bool isPending(qint64 recno) const;
+    std::optional<Row> pendingRow(qint64 recno) const;
+    std::optional<Value> pendingField(qint64 recno, int field) const;
+    std::optional<bool> pendingDeleted(qint64 recno) const;
+    qint64 lastPending() const;
 
+    // Whether appends wait as records (see TransactionStore::appendsAsRecords); fixed at the
+    // transaction's first append.
+    bool appendsAsRecords();
     // A new row (normalised as the record will hold it): takes the autoincrement values the
     // commit will give, passes `check` (the rules) and enters its keys. Returns its number.
     qint64 append(Row row, const std::function<void(const Row&)>& check);
+    // A new row as its record (when appendsAsRecords()); `row` is its row when the caller made it,
+    // for keys that need it. Returns its number.
+    qint64 appendRecord(const QByteArray& record, const Row* row);
     // A changed row, already checked, replacing `old` (the row as the transaction sees it now).
     void write(qint64 recno, Row row, const Row& old);
 
@@ -83,6 +101,9 @@ private:
         std::map<int, qint64> autoInc;
     };
     bool appendedInLevel(qint64 recno) const;
+    qint64 recordCount() const { return m_recordLength ? qint64(m_records.size()) / m_recordLength : 0; }
+    const char* record(qint64 recno) const;
+    void firstAppend();
     void setPending(qint64 recno, Row row);
     void replayKeys();
     void applyKeys(const KeyChanges& changes);
@@ -98,6 +119,11 @@ private:
     AppendedKeys m_appendKeys;
     std::set<qint64> m_rekeyed;
     AppendedRows m_rows; // the appended rows as the keys see them
+    // Appended rows as records, from m_firstAppend on (when appends wait as records); a row
+    // written again since is in m_pending too, which then holds it.
+    std::vector<char> m_records;
+    int m_recordLength = 0; // 0: appends wait as rows
+    std::optional<bool> m_asRecords;
     std::future<void> m_disposal;
     int m_failAfter = -1;
 };
