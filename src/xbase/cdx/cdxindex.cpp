@@ -715,31 +715,16 @@ QString CdxIndex::writeRewritten(const std::vector<CdxTagDef>& defs, std::vector
 }
 
 // The changed pages of a tag as they will be written; reads the tag only, so tags are encoded side by side.
-std::vector<std::pair<quint32, QByteArray>> CdxIndex::encodedPages(const CdxTag& t)
-{
-    std::vector<std::pair<quint32, QByteArray>> out;
-    out.reserve(t.m_dirty.size());
-    for (quint32 off : t.m_dirty) {
-        auto it = t.m_nodes.find(off);
-        if (it == t.m_nodes.end() || !it->second->dirty)
-            continue; // freed since
-        out.emplace_back(off, encode(*it->second, t.m_pad));
-    }
-    return out;
-}
-
-void CdxIndex::flushTag(CdxTag& t, std::vector<std::pair<quint32, QByteArray>>* encoded)
+void CdxIndex::flushTag(CdxTag& t, bool pagesWritten)
 {
     if (!t.m_changed && !t.m_headerDirty)
         return;
-    std::vector<std::pair<quint32, QByteArray>> pages =
-        encoded ? std::move(*encoded) : encodedPages(t);
-    for (const auto& [off, bytes] : pages) {
-        CdxNode& node = *t.m_nodes.at(off);
-        if (!node.dirty)
-            continue; // listed twice
-        writeBytes(off, bytes);
-        node.dirty = false;
+    for (size_t i = 0; !pagesWritten && i < t.m_dirty.size(); ++i) {
+        auto it = t.m_nodes.find(t.m_dirty[i]);
+        if (it == t.m_nodes.end() || !it->second->dirty)
+            continue; // freed since, or listed twice
+        writeBytes(t.m_dirty[i], encode(*it->second, t.m_pad));
+        it->second->dirty = false;
     }
     t.m_dirty.clear();
     ++t.m_counter;
@@ -767,24 +752,66 @@ void CdxIndex::flush()
     if (ownUndo)
         beginUndo();
     try {
-        // Many changed pages (a long transaction) are encoded a thread per tag, then written in order.
         size_t dirty = 0;
         for (const auto& t : m_tags)
             dirty += t->m_dirty.size();
-        std::vector<std::vector<std::pair<quint32, QByteArray>>> encoded(m_tags.size());
         if (dirty >= 512 && m_tags.size() > 1) {
-            std::vector<std::future<void>> work;
-            for (size_t i = 0; i < m_tags.size(); ++i) {
-                const CdxTag& t = *m_tags[i];
-                if (t.m_changed || t.m_headerDirty)
-                    work.push_back(std::async(std::launch::async, [&t, &out = encoded[i]] {
-                        out = encodedPages(t);
-                    }));
+            // Every changed page of every tag, in file order: runs of adjacent pages are encoded
+            // in place (a thread per tag) and each run joins the commit's buffer in one write.
+            struct Page
+            {
+                quint32 offset;
+                CdxNode* node;
+                const CdxTag* tag;
+            };
+            std::vector<Page> pages;
+            pages.reserve(dirty);
+            for (const auto& t : m_tags)
+                for (quint32 off : t->m_dirty)
+                    if (auto it = t->m_nodes.find(off); it != t->m_nodes.end() && it->second->dirty)
+                        pages.push_back({off, it->second.get(), t.get()});
+            std::sort(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.offset < b.offset; });
+            pages.erase(std::unique(pages.begin(), pages.end(),
+                                    [](const Page& a, const Page& b) { return a.offset == b.offset; }),
+                        pages.end());
+            std::vector<std::pair<size_t, size_t>> runs; // [first, last) of `pages`
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (runs.empty() || pages[i].offset != pages[i - 1].offset + CdxPage)
+                    runs.push_back({i, i});
+                runs.back().second = i + 1;
             }
-            for (auto& f : work)
-                f.get();
-            for (size_t i = 0; i < m_tags.size(); ++i)
-                flushTag(*m_tags[i], &encoded[i]);
+            std::vector<QByteArray> bytes(runs.size());
+            std::vector<char*> at(pages.size());
+            for (size_t r = 0; r < runs.size(); ++r) {
+                bytes[r] = QByteArray(qsizetype(runs[r].second - runs[r].first) * CdxPage, Qt::Uninitialized);
+                for (size_t i = runs[r].first; i < runs[r].second; ++i)
+                    at[i] = bytes[r].data() + (i - runs[r].first) * CdxPage;
+            }
+            std::vector<std::future<void>> work;
+            for (const auto& t : m_tags) {
+                const CdxTag* tag = t.get();
+                work.push_back(std::async(std::launch::async, [&, tag] {
+                    for (size_t i = 0; i < pages.size(); ++i)
+                        if (pages[i].tag == tag)
+                            encodeInto(*pages[i].node, tag->m_pad, at[i]);
+                }));
+            }
+            std::exception_ptr failed;
+            for (auto& f : work) {
+                try {
+                    f.get();
+                } catch (...) {
+                    failed = failed ? failed : std::current_exception();
+                }
+            }
+            if (failed)
+                std::rethrow_exception(failed);
+            for (size_t r = 0; r < runs.size(); ++r)
+                writeBytes(pages[runs[r].first].offset, bytes[r]);
+            for (const Page& p : pages)
+                p.node->dirty = false;
+            for (const auto& t : m_tags)
+                flushTag(*t, true);
         } else {
             for (const auto& t : m_tags)
                 flushTag(*t);

@@ -83,6 +83,8 @@ struct CdxKeyList
     size_t size() const { return recnos.size(); }
     // Into stored order (by key bytes, then record number), in place.
     void sort();
+    // Lists each in stored order, as one list in stored order.
+    static CdxKeyList merged(const std::vector<const CdxKeyList*>& parts, int keyLength);
 };
 
 // The key a seek looks for. A partial key matches every stored key that begins with its bytes; a
@@ -369,9 +371,8 @@ private:
     void forgetFreeListChanges();
     std::vector<quint32> treePages(CdxTag& t);
     QByteArray encodeTagHeader(const CdxTag& t) const;
-    static std::vector<std::pair<quint32, QByteArray>> encodedPages(const CdxTag& t);
-    // `encoded`: the tag's changed pages made beforehand (see flush).
-    void flushTag(CdxTag& t, std::vector<std::pair<quint32, QByteArray>>* encoded = nullptr);
+    // `pagesWritten`: flush wrote the tag's changed pages already.
+    void flushTag(CdxTag& t, bool pagesWritten = false);
     void setupTag(CdxTag& t);
 };
 

@@ -192,8 +192,15 @@ void decode(CdxNode& n, const QByteArray& page, int keyLen, char pad)
 
 QByteArray encode(const CdxNode& n, char pad)
 {
-    QByteArray page(CdxPage, '\0');
-    auto* p = reinterpret_cast<uchar*>(page.data());
+    QByteArray page(CdxPage, Qt::Uninitialized);
+    encodeInto(n, pad, page.data());
+    return page;
+}
+
+void encodeInto(const CdxNode& n, char pad, char* page)
+{
+    std::memset(page, 0, CdxPage);
+    auto* p = reinterpret_cast<uchar*>(page);
     const quint16 attr = quint16((n.root ? 1 : 0) | (n.leaf ? 2 : 0));
     putLe16(p, attr);
     putLe16(p + 2, quint16(n.size()));
@@ -209,7 +216,7 @@ QByteArray encode(const CdxNode& n, char pad)
             putBe32(e + keyLen, n.recnos[i]);
             putBe32(e + keyLen + 4, n.children[i]);
         }
-        return page;
+        return;
     }
     quint32 maxRec = 0;
     for (quint32 r : n.recnos)
@@ -241,7 +248,6 @@ QByteArray encode(const CdxNode& n, char pad)
             p[24 + i * b + j] = uchar(info >> (8 * j));
     }
     putLe16(p + 12, quint16(tailPos - 24 - n.size() * b));
-    return page;
 }
 
 } // namespace xb::cdxcodec

@@ -77,6 +77,8 @@ bool leafFits(CdxNode& n, char pad);
 // Throw xb::Error 19 on a malformed page.
 void decode(CdxNode& n, const QByteArray& page, int keyLen, char pad);
 QByteArray encode(const CdxNode& n, char pad);
+// The same into `page` (CdxPage bytes).
+void encodeInto(const CdxNode& n, char pad, char* page);
 bool fits(const CdxNode& n, char pad);
 
 } // namespace cdxcodec

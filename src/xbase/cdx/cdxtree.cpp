@@ -8,6 +8,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <queue>
 #include <set>
 
 namespace xb {
@@ -115,6 +116,39 @@ std::vector<quint32> identity(size_t n)
 }
 
 } // namespace
+
+CdxKeyList CdxKeyList::merged(const std::vector<const CdxKeyList*>& parts, int keyLength)
+{
+    const size_t kl = size_t(keyLength);
+    size_t total = 0;
+    for (const CdxKeyList* p : parts)
+        total += p->size();
+    CdxKeyList out(keyLength);
+    out.keys.resize(total * kl);
+    out.recnos.resize(total);
+    struct Head
+    {
+        const CdxKeyList* list;
+        size_t at;
+    };
+    auto later = [kl](const Head& a, const Head& b) {
+        const int c = std::memcmp(a.list->keys.data() + a.at * kl, b.list->keys.data() + b.at * kl, kl);
+        return c != 0 ? c > 0 : a.list->recnos[a.at] > b.list->recnos[b.at];
+    };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+    for (const CdxKeyList* p : parts)
+        if (p->size())
+            heads.push({p, 0});
+    for (size_t n = 0; !heads.empty(); ++n) {
+        Head h = heads.top();
+        heads.pop();
+        std::memcpy(out.keys.data() + n * kl, h.list->keys.data() + h.at * kl, kl);
+        out.recnos[n] = h.list->recnos[h.at];
+        if (++h.at < h.list->size())
+            heads.push(h);
+    }
+    return out;
+}
 
 void CdxKeyList::sort()
 {

@@ -893,8 +893,16 @@ void DbfTable::checkValue(int field, const Value& v) const
 
 void DbfTable::setValue(char* record, int field, const Value& v)
 {
-    checkValue(field, v);
     const FieldDef& f = m_fields[size_t(field)];
+    // A number is formatted once: the check that it fits is the same formatting.
+    std::optional<std::string> number;
+    if ((f.type == 'N' || f.type == 'F') && !v.isNull() && v.type() != Value::Type::Double && v.isNumber()) {
+        number = v.toDecimal().formatField(f.width, f.decimals);
+        if (!number)
+            checkValue(field, v); // throws the overflow
+    } else {
+        checkValue(field, v);
+    }
     char* p = record + f.offset;
 
     if (f.isMemo()) {
@@ -969,7 +977,7 @@ void DbfTable::setValue(char* record, int field, const Value& v)
     }
     case 'N':
     case 'F': {
-        const std::string s = *v.toDecimal().formatField(f.width, f.decimals);
+        const std::string s = number ? *number : *v.toDecimal().formatField(f.width, f.decimals);
         std::memcpy(p, s.data(), size_t(f.width));
         break;
     }
@@ -996,9 +1004,14 @@ void DbfTable::setValue(char* record, int field, const Value& v)
         if (!d.isValid()) {
             std::memset(p, ' ', 8);
         } else {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-            std::memcpy(p, buf, 8);
+            int y = 0, m = 0, day = 0;
+            d.getDate(&y, &m, &day);
+            for (int i = 3; i >= 0; --i, y /= 10)
+                p[i] = char('0' + y % 10);
+            p[4] = char('0' + m / 10);
+            p[5] = char('0' + m % 10);
+            p[6] = char('0' + day / 10);
+            p[7] = char('0' + day % 10);
         }
         break;
     }

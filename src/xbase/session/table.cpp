@@ -140,6 +140,7 @@ struct Table::Impl : TransactionStore
     QByteArray m_blank;
     Row m_blankValues;
     QByteArray m_blankEncoded; // the blank values as setValue writes them
+    std::vector<int> m_blankWrittenOtherwise; // fields where that differs from the blank record
 
     qint64 appendRecords(const char* records, quint32 count) override { return dbf->appendRecords(records, count); }
     Row rowOf(const char* record) const override { return decode(record); }
@@ -160,13 +161,19 @@ struct Table::Impl : TransactionStore
         const QByteArray& blank = blankRecord();
         if (m_blankEncoded.isEmpty()) {
             m_blankEncoded = blank;
-            for (int i = 0; i < userFields(); ++i)
+            for (int i = 0; i < userFields(); ++i) {
                 dbf->setValue(m_blankEncoded.data(), i, m_blankValues.values[size_t(i)]);
+                const FieldDef& f = dbf->field(i);
+                if (std::memcmp(m_blankEncoded.constData() + f.offset, blank.constData() + f.offset,
+                                size_t(f.width)) != 0)
+                    m_blankWrittenOtherwise.push_back(i);
+            }
         }
         QByteArray buf = blank;
         char* out = buf.data();
-        for (int i = 0; i < userFields(); ++i) {
+        for (int i = 0; i < userFields(); ++i)
             dbf->setValue(out, i, row.values[size_t(i)]);
+        for (int i : m_blankWrittenOtherwise) {
             const FieldDef& f = dbf->field(i);
             if (std::memcmp(out + f.offset, m_blankEncoded.constData() + f.offset, size_t(f.width)) == 0)
                 std::memcpy(out + f.offset, blank.constData() + f.offset, size_t(f.width));

@@ -556,10 +556,12 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
             pieces.push_back(std::move(p));
         }
     }
+    // Each piece is sorted where it is made; a tag's sorted pieces are then merged.
     auto make = [&](Piece& p) {
         const Compiled& c = m_tags[p.tag];
         appendKeys(c, p.key ? *p.key : *c.key, p.key ? p.forClause.get() : c.forClause.get(), rows, p.from, p.to, true,
                    p.out);
+        p.out.sort();
     };
     auto inParallel = [&](size_t count, const std::function<void(size_t)>& job) {
         if (!threads) {
@@ -603,14 +605,14 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
         CdxKeyList& list = keys[i];
         CdxTag& tag = *m_tags[i].tag;
         if (!madeAsTheRowsCome(m_tags[i])) {
-            list = CdxKeyList(tag.keyLength());
-            for (Piece& p : pieces) {
-                if (p.tag != i)
-                    continue;
-                list.keys.insert(list.keys.end(), p.out.keys.begin(), p.out.keys.end());
-                list.recnos.insert(list.recnos.end(), p.out.recnos.begin(), p.out.recnos.end());
-                p.out = CdxKeyList();
-            }
+            std::vector<const CdxKeyList*> parts;
+            for (const Piece& p : pieces)
+                if (p.tag == i)
+                    parts.push_back(&p.out);
+            list = CdxKeyList::merged(parts, tag.keyLength());
+            for (Piece& p : pieces)
+                if (p.tag == i)
+                    p.out = CdxKeyList();
         } else if (rows.except && !rows.except->empty()) {
             const size_t kl = size_t(list.keyLength);
             size_t kept = 0;
