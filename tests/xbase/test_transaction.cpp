@@ -594,3 +594,36 @@ TEST(TransactionRecords, AppendedRowsAreStoredAsAnAppendOutsideStoresThem)
         EXPECT_EQ(a.mid(qsizetype(i) * length, length), b.mid(qsizetype(i) * length, length));
     }
 }
+
+// A candidate key held back in a transaction is refused again whether the keys so far came in
+// rising order (found by their order) or not (found by their hash).
+TEST(TransactionRecords, ACandidateKeyIsRefusedBeforeAndAfterTheKeysLeaveTheirOrder)
+{
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.filePath(QStringLiteral("klice.dbf")),
+                                   {FieldDef::make(QStringLiteral("KLIC"), 'C', 6)}, {{Value(QStringLiteral("A0000"))}},
+                                   {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true)});
+    DataSession s;
+    Table& t = s.use(file).table();
+    auto add = [&](int n) {
+        Row r = t.blankRow();
+        r.values[0] = Value(QStringLiteral("K%1").arg(n, 4, 10, QLatin1Char('0')));
+        return errorOf([&] { t.append(r); });
+    };
+    s.transaction().begin();
+    for (int n = 1; n <= 500; ++n)
+        ASSERT_EQ(add(n), 0) << n;
+    Row stored = t.blankRow();
+    stored.values[0] = Value(QStringLiteral("A0000"));
+    EXPECT_EQ(errorOf([&] { t.append(stored); }), err::UniquenessViolated); // in the file
+    for (int n : {1, 250, 500})
+        EXPECT_EQ(add(n), err::UniquenessViolated) << n;
+    EXPECT_EQ(add(1000), 0);
+    EXPECT_EQ(add(600), 0); // out of order from here on
+    for (int n : {1, 250, 500, 600, 1000})
+        EXPECT_EQ(add(n), err::UniquenessViolated) << n;
+    EXPECT_EQ(add(700), 0);
+    s.transaction().end();
+    EXPECT_EQ(t.recordCount(), 504);
+    EXPECT_EQ(wrongTag(t), QString());
+}

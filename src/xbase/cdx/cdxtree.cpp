@@ -780,6 +780,13 @@ void CdxTag::insertLater(const char* key, quint32 recno)
     if (!m_def.unique && !m_def.candidate)
         return;
     const size_t kl = size_t(m_def.keyLength);
+    // Keys that come in rising order (rows appended in key order) are found by their order alone;
+    // the hash table is made the first time one does not.
+    if (m_laterSlots.empty()) {
+        const size_t n = m_later.size();
+        if (n < 2 || std::memcmp(m_later.keys.data() + (n - 2) * kl, key, kl) < 0)
+            return;
+    }
     auto place = [&](quint32 at) {
         const size_t mask = m_laterSlots.size() - 1;
         size_t i = keyHash(m_later.keys.data() + size_t(at) * kl, m_def.keyLength) & mask;
@@ -788,7 +795,10 @@ void CdxTag::insertLater(const char* key, quint32 recno)
         m_laterSlots[i] = at + 1;
     };
     if (m_later.size() * 2 > m_laterSlots.size()) {
-        m_laterSlots.assign(std::max<size_t>(64, m_laterSlots.size() * 2), 0);
+        size_t room = std::max<size_t>(64, m_laterSlots.size() * 2);
+        while (room < m_later.size() * 2)
+            room *= 2;
+        m_laterSlots.assign(room, 0);
         for (quint32 at = 0; at < quint32(m_later.size()); ++at)
             place(at);
     } else {
@@ -815,8 +825,22 @@ bool CdxTag::keyHeldByOther(const QByteArray& key, quint32 recno)
 {
     if (!m_def.unique && !m_def.candidate)
         settle();
+    const size_t kl = size_t(m_def.keyLength);
+    if (m_laterSlots.empty() && m_later.size() > 0 && key.size() == m_def.keyLength) {
+        // Held back in rising order (see insertLater): a binary search finds the key.
+        size_t lo = 0, hi = m_later.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (std::memcmp(m_later.keys.data() + mid * kl, key.constData(), kl) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < m_later.size() && m_later.recnos[lo] != recno &&
+            std::memcmp(m_later.keys.data() + lo * kl, key.constData(), kl) == 0)
+            return true;
+    }
     if (!m_laterSlots.empty() && key.size() == m_def.keyLength) {
-        const size_t kl = size_t(m_def.keyLength);
         const size_t mask = m_laterSlots.size() - 1;
         for (size_t i = keyHash(key.constData(), m_def.keyLength) & mask; m_laterSlots[i] != 0; i = (i + 1) & mask) {
             const quint32 at = m_laterSlots[i] - 1;
@@ -824,7 +848,13 @@ bool CdxTag::keyHeldByOther(const QByteArray& key, quint32 recno)
                 return true;
         }
     }
-    // The stored entries, the held-back ones left where they are.
+    // The stored entries, the held-back ones left where they are; a key past the last one (what
+    // the root's last entry holds) is not among them.
+    if (key.size() == m_def.keyLength) {
+        const CdxNode* root = node(m_root);
+        if (root->size() == 0 || std::memcmp(root->key(root->size() - 1), key.constData(), kl) < 0)
+            return false;
+    }
     CdxKeyList later = std::move(m_later);
     m_later = CdxKeyList(m_def.keyLength);
     struct PutBack
