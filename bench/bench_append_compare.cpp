@@ -237,6 +237,13 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int plainRows = argc > 2 ? std::atoi(argv[2]) : 2000;
     double commit = 0;
+    if (argc > 3) {
+        for (int k = 0; k < std::atoi(argv[3]); ++k) {
+            const double o = oursInTransaction(rows, commit);
+            std::printf("ours %.3f end %.3f\n", o, commit);
+        }
+        return 0;
+    }
     const double ours = oursInTransaction(rows, commit);
     const double sqlite = sqliteInTransaction(rows);
     std::printf("%d appends, 8 tags, one transaction: %.2f s (its end %.2f s); SQLite %d inserts, one index, one "

@@ -467,6 +467,12 @@ void DbfTable::writeAt(qint64 offset, const char* data, qint64 size)
     m_store.write(offset, data, size);
 }
 
+void DbfTable::writeAt(qint64 offset, QByteArray&& data)
+{
+    noteChange();
+    m_store.write(offset, std::move(data));
+}
+
 void DbfTable::requireWritable(const char* what) const
 {
     if (m_mode == Mode::ReadOnly)
@@ -602,6 +608,25 @@ quint32 DbfTable::appendRecords(const char* buffer, quint32 count)
         writeAt(at, buffer, bytes);
         writeAt(at + bytes, &kEof, 1);
     }
+    m_recordCount += count;
+    writeCountAndDate();
+    return m_recordCount;
+}
+
+quint32 DbfTable::appendRecords(QByteArray&& records, quint32 count)
+{
+    requireWritable("přidat záznam");
+    if (qint64(records.size()) != qint64(count) * m_recordLength + 1)
+        throw Error(err::WriteFailed, QStringLiteral("Záznamy pro tabulku %1 mají chybnou délku.").arg(fileLabel()));
+    if (m_mode == Mode::Shared)
+        m_recordCount = readCountFromDisk();
+    if (count == 0)
+        return m_recordCount;
+    if (std::numeric_limits<quint32>::max() - m_recordCount < count)
+        throw Error(err::WriteFailed, QStringLiteral("Tabulka %1 je plná.").arg(fileLabel()));
+    const qint64 at = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
+    records[records.size() - 1] = kEof;
+    writeAt(at, std::move(records));
     m_recordCount += count;
     writeCountAndDate();
     return m_recordCount;

@@ -120,6 +120,9 @@ public:
     quint32 appendRecord(const char* buffer);
     // `count` records one after another in `buffer`, in one write; returns the last one's number.
     quint32 appendRecords(const char* buffer, quint32 count);
+    // The same from `records`, which holds one byte more after them for the end-of-file mark: a
+    // commit's buffer takes the bytes without a copy.
+    quint32 appendRecords(QByteArray&& records, quint32 count);
     // The empty record as the runtime makes it: deletion flag ' ', text, numbers, dates and
     // logicals blank, I B Y T and memo pointers zero, V/Q empty, and every nullable field .NULL.
     QByteArray blankRecord() const;
@@ -204,6 +207,7 @@ private:
     void requireWritable(const char* what) const;
     void requireExclusive(const char* what) const;
     void writeAt(qint64 offset, const char* data, qint64 size);
+    void writeAt(qint64 offset, QByteArray&& data);
     void noteChange();
     qint64 readAt(qint64 offset, char* data, qint64 size) const;
     QByteArray readHeaderBytes() const;

@@ -69,6 +69,22 @@ qint64 StoredFile::read(qint64 offset, char* data, qint64 size) const
     return size;
 }
 
+void StoredFile::write(qint64 offset, QByteArray&& data)
+{
+    if (m_buffering && !data.isEmpty()) {
+        const qint64 end = offset + data.size();
+        auto it = m_extents.lower_bound(offset);
+        const bool clearAfter = it == m_extents.end() || it->first > end;
+        const bool clearBefore =
+            it == m_extents.begin() || std::prev(it)->first + qint64(std::prev(it)->second.size()) < offset;
+        if (clearAfter && clearBefore) {
+            m_extents.emplace(offset, std::move(data));
+            return;
+        }
+    }
+    write(offset, data.constData(), data.size());
+}
+
 void StoredFile::write(qint64 offset, const char* data, qint64 size)
 {
     if (!m_buffering) {

@@ -27,6 +27,8 @@ public:
     qint64 read(qint64 offset, char* data, qint64 size) const;
     // Error 1104 on a failed write (when not buffered).
     void write(qint64 offset, const char* data, qint64 size);
+    // The same, taking the bytes: a buffered write that touches no other range keeps them as they are.
+    void write(qint64 offset, QByteArray&& data);
     void resize(qint64 size);
     // The written bytes reach the disk (fdatasync).
     void sync();

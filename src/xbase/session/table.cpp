@@ -142,7 +142,10 @@ struct Table::Impl : TransactionStore
     QByteArray m_blankEncoded; // the blank values as setValue writes them
     std::vector<int> m_blankWrittenOtherwise; // fields where that differs from the blank record
 
-    qint64 appendRecords(const char* records, quint32 count) override { return dbf->appendRecords(records, count); }
+    qint64 appendRecords(QByteArray&& records, quint32 count) override
+    {
+        return dbf->appendRecords(std::move(records), count);
+    }
     Row rowOf(const char* record) const override { return decode(record); }
     // Plain fields only: no memo, autoincrement, null flag or varying length.
     bool appendsAsRecords() override

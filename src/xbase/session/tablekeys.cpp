@@ -389,7 +389,7 @@ void TableKeys::appendKeys(const Compiled& c, const RowExpression& key, const Ro
         }
         out.add(keyOf(c, key, row, r), quint32(r));
     };
-    if (rows.records && rows.recordLength > 0) {
+    if (rows.records && rows.records->count() > 0) {
         // Rows waiting as records: a key over joined fields is read from the bytes; any other
         // decodes the fields its expressions read, into one row kept from record to record.
         std::vector<int> fields = key.fields();
@@ -407,7 +407,7 @@ void TableKeys::appendKeys(const Compiled& c, const RowExpression& key, const Ro
                     add(it->second, r);
                 continue;
             }
-            const char* rec = rows.records->data() + size_t(r - rows.first) * size_t(rows.recordLength);
+            const char* rec = rows.records->at(r - rows.first);
             if (!forClause && int(made.size()) == out.keyLength && keyOfRecord(c, rec, made.data())) {
                 out.add(made.data(), quint32(r));
                 continue;

@@ -3,6 +3,8 @@
 // before anything is written. Used by xb::Table only.
 #pragma once
 
+#include "xbase/session/recordrun.h"
+
 #include <array>
 
 #include "xbase/cdx/cdxindex.h"
@@ -43,10 +45,9 @@ struct AppendedRows
     const std::set<qint64>* except = nullptr;
     // The pending rows by record number (read from several threads at the end).
     const std::map<qint64, Row>* pending = nullptr;
-    // The appended rows as records from `first` on, when they wait so (`recordLength` > 0); a
-    // row in `except` is in `pending` instead.
-    const std::vector<char>* records = nullptr;
-    int recordLength = 0;
+    // The appended rows as records from `first` on, when they wait so; a row in `except` is in
+    // `pending` instead.
+    const RecordRun* records = nullptr;
 };
 
 // An expression over a row of one table, compiled once.

@@ -4,6 +4,7 @@
 #include "xbase/error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 
 namespace xb {
@@ -51,7 +52,7 @@ bool TableTransaction::rollbackLevel()
         m_pending.erase(m_pending.lower_bound(snap.nextAppend != 0 ? snap.nextAppend : m_firstAppend), m_pending.end());
     if (m_recordLength) {
         const qint64 keep = snap.nextAppend != 0 ? snap.nextAppend - m_firstAppend : 0;
-        m_records.resize(size_t(keep) * size_t(m_recordLength));
+        m_records.truncate(keep);
     }
     m_nextAppend = snap.nextAppend;
     m_autoInc = std::move(snap.autoInc);
@@ -77,7 +78,7 @@ const char* TableTransaction::record(qint64 recno) const
 {
     if (!m_recordLength || m_firstAppend == 0 || recno < m_firstAppend || recno - m_firstAppend >= recordCount())
         return nullptr;
-    return m_records.data() + size_t(recno - m_firstAppend) * size_t(m_recordLength);
+    return m_records.at(recno - m_firstAppend);
 }
 
 bool TableTransaction::isPending(qint64 recno) const
@@ -142,6 +143,8 @@ void TableTransaction::firstAppend()
         return;
     m_firstAppend = m_nextAppend = m_store.storedCount() + 1;
     m_recordLength = appendsAsRecords() ? int(m_store.records().recordLength()) : 0;
+    if (m_recordLength)
+        m_records.setLength(m_recordLength);
 }
 
 qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
@@ -150,15 +153,13 @@ qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
     const qint64 recno = m_nextAppend;
     if (TableKeys* keys = m_store.tableKeys()) {
         m_rows.records = &m_records;
-        m_rows.recordLength = m_recordLength;
         keys->holdBackAppend(row, record.constData(), recno, m_appendKeys, m_rows);
     }
-    m_records.insert(m_records.end(), record.constData(), record.constData() + m_recordLength);
+    m_records.push(record.constData());
     ++m_nextAppend;
     m_rows.first = m_firstAppend;
     m_rows.end = m_nextAppend;
     m_rows.records = &m_records;
-    m_rows.recordLength = m_recordLength;
     return recno;
 }
 
@@ -227,7 +228,15 @@ void TableTransaction::writePending(qint64 stored)
     auto writeRecordRun = [&] {
         if (recordRunTo <= recordRunFrom)
             return;
-        if (m_store.appendRecords(record(recordRunFrom), quint32(recordRunTo - recordRunFrom)) != recordRunTo - 1)
+        const qint64 count = recordRunTo - recordRunFrom;
+        const size_t length = size_t(m_recordLength);
+        QByteArray bytes(qsizetype(size_t(count) * length + 1), Qt::Uninitialized);
+        for (qint64 from = recordRunFrom; from < recordRunTo;) {
+            const qint64 n = std::min(recordRunTo - from, m_records.adjacentFrom(from - m_firstAppend));
+            std::memcpy(bytes.data() + size_t(from - recordRunFrom) * length, record(from), size_t(n) * length);
+            from += n;
+        }
+        if (m_store.appendRecords(std::move(bytes), quint32(count)) != recordRunTo - 1)
             throw Error(err::TableCorrupt,
                         QStringLiteral("Do tabulky %1 zapsal současně jiný uživatel.").arg(m_store.tableName()));
         recordRunFrom = recordRunTo = 0;
@@ -291,13 +300,10 @@ void TableTransaction::forget()
     if (m_pending.size() >= 10000)
         m_disposal = std::async(std::launch::async, [rows = std::move(m_pending)]() mutable { rows.clear(); });
     m_pending.clear();
-    if (m_records.size() >= (size_t(1) << 20))
-        m_records = std::vector<char>(); // a long run's memory goes back
     m_records.clear();
     m_recordLength = 0;
     m_asRecords.reset();
     m_rows.records = nullptr;
-    m_rows.recordLength = 0;
     m_nextAppend = 0;
     m_firstAppend = 0;
     m_autoInc.clear();

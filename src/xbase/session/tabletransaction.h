@@ -36,8 +36,8 @@ public:
     // Appends pending rows at the end in one write, without computing their keys (they were made
     // when the rows were appended). Returns the number of the last.
     virtual qint64 appendStored(const std::vector<const Row*>& rows) = 0;
-    // The same for records already made (`count` records of the table's length, one after another).
-    virtual qint64 appendRecords(const char* records, quint32 count) = 0;
+    // The same for records already made: `count` records one after another, and one byte more.
+    virtual qint64 appendRecords(QByteArray&& records, quint32 count) = 0;
     // The row a record holds.
     virtual Row rowOf(const char* record) const = 0;
     // Whether appended rows may wait as their records: no memo (its blocks are written only at the
@@ -101,7 +101,7 @@ private:
         std::map<int, qint64> autoInc;
     };
     bool appendedInLevel(qint64 recno) const;
-    qint64 recordCount() const { return m_recordLength ? qint64(m_records.size()) / m_recordLength : 0; }
+    qint64 recordCount() const { return m_recordLength ? m_records.count() : 0; }
     const char* record(qint64 recno) const;
     void firstAppend();
     void setPending(qint64 recno, Row row);
@@ -121,7 +121,7 @@ private:
     AppendedRows m_rows; // the appended rows as the keys see them
     // Appended rows as records, from m_firstAppend on (when appends wait as records); a row
     // written again since is in m_pending too, which then holds it.
-    std::vector<char> m_records;
+    RecordRun m_records;
     int m_recordLength = 0; // 0: appends wait as rows
     std::optional<bool> m_asRecords;
     std::future<void> m_disposal;
