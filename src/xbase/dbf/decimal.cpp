@@ -1,5 +1,8 @@
 #include "xbase/dbf/decimal.h"
 
+#include <QtGlobal>
+#include <limits>
+
 #include "xbase/error.h"
 
 #include <cmath>
@@ -258,23 +261,39 @@ long long Decimal::toInt64() const
 std::string Decimal::toString() const
 {
     Int m = m_mant;
-    bool neg = m < 0;
+    const bool neg = m < 0;
     // __int128 minimum cannot be negated; values here never reach it (checked arithmetic)
     if (neg)
         m = -m;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), char('0' + int(m % 10)));
-        m /= 10;
-    } while (m);
-    if (m_scale > 0) {
-        if (int(digits.size()) <= m_scale)
-            digits.insert(0, size_t(m_scale - int(digits.size()) + 1), '0');
-        digits.insert(digits.size() - size_t(m_scale), 1, '.');
+    // Digits from the last one; 64-bit division where the value allows, as most do.
+    char digits[48];
+    int n = 0;
+    if (m <= Int(std::numeric_limits<quint64>::max())) {
+        quint64 u = quint64(m);
+        do {
+            digits[n++] = char('0' + int(u % 10));
+            u /= 10;
+        } while (u);
+    } else {
+        do {
+            digits[n++] = char('0' + int(m % 10));
+            m /= 10;
+        } while (m);
     }
+    while (m_scale > 0 && n <= m_scale)
+        digits[n++] = '0';
+    std::string out;
+    out.reserve(size_t(n) + 2);
     if (neg)
-        digits.insert(0, 1, '-');
-    return digits;
+        out += '-';
+    for (int i = n - 1; i >= m_scale; --i)
+        out += digits[i];
+    if (m_scale > 0) {
+        out += '.';
+        for (int i = m_scale - 1; i >= 0; --i)
+            out += digits[i];
+    }
+    return out;
 }
 
 std::optional<std::string> Decimal::formatField(int width, int decimals) const

@@ -19,6 +19,7 @@ void RecordRun::setLength(int length)
     clear();
     m_length = length;
     m_perBlock = qint64(std::max<size_t>(1, BlockBytes / size_t(std::max(1, length))));
+    m_blocks.reserve(1024);
 }
 
 void RecordRun::push(const char* record)

@@ -22,6 +22,11 @@ public:
     // How many records from `i` on lie one after another in memory.
     qint64 adjacentFrom(qint64 i) const { return std::min(m_count, (i / m_perBlock + 1) * m_perBlock) - i; }
     void push(const char* record);
+    // Whether the next push moves the list of blocks (the records stay where they are).
+    bool pushMovesBlocks() const
+    {
+        return m_count == qint64(m_blocks.size()) * m_perBlock && m_blocks.size() == m_blocks.capacity();
+    }
     // Keeps the first `n` records.
     void truncate(qint64 n);
     // Forgets every record and gives the memory back.

@@ -49,10 +49,15 @@ TableKeys::TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx) : m_table(table
     compileAll();
 }
 
-TableKeys::~TableKeys() { dropAppends(); }
+TableKeys::~TableKeys()
+{
+    dropAhead(0);
+    dropAppends();
+}
 
 void TableKeys::compileAll()
 {
+    dropAhead(0); // their threads use the compiled tags
     m_tags.clear();
     const CodePage* cp = &m_dbf.codePage();
     for (const auto& t : m_cdx.tags()) {
@@ -521,6 +526,55 @@ void TableKeys::dropAppends()
     m_madeUpTo.clear();
 }
 
+void TableKeys::makeAhead(const RecordRun& records, qint64 first, qint64 from, qint64 to)
+{
+    static const std::map<qint64, Row> none;
+    for (const Compiled& c : m_tags) {
+        if (!c.key || madeAsTheRowsCome(c))
+            continue;
+        auto a = std::make_unique<Ahead>();
+        a->tag = c.name;
+        a->from = from;
+        a->to = to;
+        a->key = RowExpression::compile(c.tag->def().keyExpression, m_table);
+        if (c.forClause)
+            a->forClause = RowExpression::compile(c.tag->def().forExpression, m_table);
+        a->out = CdxKeyList(c.tag->keyLength());
+        Ahead* p = a.get();
+        const Compiled* compiled = &c;
+        a->done = std::async(std::launch::async, [this, p, compiled, &records, first] {
+            AppendedRows rows;
+            rows.first = first;
+            rows.end = p->to;
+            rows.pending = &none;
+            rows.records = &records;
+            appendKeys(*compiled, *p->key, p->forClause.get(), rows, p->from, p->to, false, p->out);
+            p->out.sort();
+        });
+        m_ahead.push_back(std::move(a));
+    }
+}
+
+void TableKeys::waitAhead()
+{
+    for (auto& a : m_ahead) {
+        if (!a->done.valid())
+            continue;
+        try {
+            a->done.get();
+        } catch (...) {
+            a->to = a->from; // made again at the end, where its error counts
+            a->out = CdxKeyList(a->out.keyLength);
+        }
+    }
+}
+
+void TableKeys::dropAhead(qint64 from)
+{
+    waitAhead();
+    std::erase_if(m_ahead, [from](const auto& a) { return a->to > from || from == 0; });
+}
+
 void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
 {
     if (keys.size() != m_tags.size())
@@ -542,11 +596,37 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
         CdxKeyList out;
     };
     std::vector<Piece> pieces;
+    // What was made ahead stands for its records, less those written again since.
+    waitAhead();
+    std::vector<std::vector<Ahead*>> ahead(keys.size());
+    std::vector<qint64> aheadEnd(keys.size(), rows.first);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        for (const auto& a : m_ahead) {
+            if (a->tag != m_tags[i].name || a->from != aheadEnd[i] || a->to > rows.end || madeAsTheRowsCome(m_tags[i]))
+                continue;
+            if (rows.except && !rows.except->empty()) {
+                CdxKeyList& l = a->out;
+                const size_t kl = size_t(l.keyLength);
+                size_t kept = 0;
+                for (size_t e = 0; e < l.size(); ++e) {
+                    if (rows.except->count(l.recnos[e]))
+                        continue;
+                    if (kept != e)
+                        std::memmove(l.keys.data() + kept * kl, l.keys.data() + e * kl, kl);
+                    l.recnos[kept++] = l.recnos[e];
+                }
+                l.keys.resize(kept * kl);
+                l.recnos.resize(kept);
+            }
+            ahead[i].push_back(a.get());
+            aheadEnd[i] = a->to;
+        }
+    }
     for (size_t i = 0; i < keys.size(); ++i) {
         const Compiled& c = m_tags[i];
         if (madeAsTheRowsCome(c))
             continue;
-        for (qint64 from = rows.first; from < rows.end; from += pieceRows) {
+        for (qint64 from = aheadEnd[i]; from < rows.end; from += pieceRows) {
             Piece p{i, from, std::min(rows.end, from + pieceRows), nullptr, nullptr, CdxKeyList(c.tag->keyLength())};
             if (threads) {
                 p.key = RowExpression::compile(c.tag->def().keyExpression, m_table);
@@ -606,6 +686,8 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
         CdxTag& tag = *m_tags[i].tag;
         if (!madeAsTheRowsCome(m_tags[i])) {
             std::vector<const CdxKeyList*> parts;
+            for (const Ahead* a : ahead[i])
+                parts.push_back(&a->out);
             for (const Piece& p : pieces)
                 if (p.tag == i)
                     parts.push_back(&p.out);

@@ -6,6 +6,7 @@
 #include "xbase/session/recordrun.h"
 
 #include <array>
+#include <future>
 
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/cdx/indexkey.h"
@@ -102,6 +103,13 @@ public:
     void insertAppended(AppendedKeys& keys, const AppendedRows& rows);
     // The transaction is over: nothing is held back any more.
     void dropAppends();
+    // Appended records [from, to) are complete: the keys that wait for the end are made for them
+    // now, in threads beside the appends (records never move while they wait).
+    void makeAhead(const RecordRun& records, qint64 first, qint64 from, qint64 to);
+    // Waits for the keys made ahead and forgets those of records from `from` on (all: 0).
+    void dropAhead(qint64 from);
+    // Waits for the keys made ahead.
+    void waitAhead();
 
     void addTag(const TagDefinition& def);
     void removeTag(const QString& name);
@@ -159,6 +167,15 @@ private:
     std::vector<Compiled> m_tags;
     const AppendedRows* m_appended = nullptr;
     std::vector<qint64> m_madeUpTo; // per tag: the keys of appended rows before it are made
+    struct Ahead
+    {
+        QString tag;
+        qint64 from = 0, to = 0;
+        std::unique_ptr<RowExpression> key, forClause;
+        CdxKeyList out;
+        std::future<void> done;
+    };
+    std::vector<std::unique_ptr<Ahead>> m_ahead;
     // Bytes of the code page that decode to a character that encodes back to them.
     std::array<bool, 256> m_roundTrips{};
 };

@@ -52,6 +52,8 @@ bool TableTransaction::rollbackLevel()
         m_pending.erase(m_pending.lower_bound(snap.nextAppend != 0 ? snap.nextAppend : m_firstAppend), m_pending.end());
     if (m_recordLength) {
         const qint64 keep = snap.nextAppend != 0 ? snap.nextAppend - m_firstAppend : 0;
+        if (TableKeys* keys = m_store.tableKeys())
+            keys->dropAhead(m_firstAppend + keep);
         m_records.truncate(keep);
     }
     m_nextAppend = snap.nextAppend;
@@ -155,8 +157,15 @@ qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
         m_rows.records = &m_records;
         keys->holdBackAppend(row, record.constData(), recno, m_appendKeys, m_rows);
     }
+    TableKeys* keys = m_store.tableKeys();
+    if (keys && m_records.pushMovesBlocks())
+        keys->waitAhead();
     m_records.push(record.constData());
     ++m_nextAppend;
+    // Every whole piece of records has the keys that wait for the end made beside the appends.
+    constexpr qint64 aheadRows = 16384;
+    if (keys && m_records.count() % aheadRows == 0)
+        keys->makeAhead(m_records, m_firstAppend, m_nextAppend - aheadRows, m_nextAppend);
     m_rows.first = m_firstAppend;
     m_rows.end = m_nextAppend;
     m_rows.records = &m_records;
@@ -295,6 +304,8 @@ void TableTransaction::writePending(qint64 stored)
 
 void TableTransaction::forget()
 {
+    if (TableKeys* keys = m_store.tableKeys())
+        keys->dropAhead(0);
     m_levels.clear();
     // The rows of a long run are freed beside the caller's next work (before the next are).
     if (m_pending.size() >= 10000)
