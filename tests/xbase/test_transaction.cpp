@@ -483,6 +483,35 @@ TEST_P(BulkAppendTest, AHeldBackKeyTakenByAnotherUserMeanwhileFailsTheEndAndUndo
     EXPECT_EQ(wrongTag(t), QString());
 }
 
+// Runs long enough that keys are made beside the appends, piece by piece: a row written again in
+// a finished piece, and an inner level rolled back across the end of a piece, leave every tag
+// as the rows are.
+TEST_P(BulkAppendTest, LongRunsKeepTheTagsTrueThroughRewritesAndRollbacks)
+{
+    DataSession s;
+    Table& t = s.use(file).table();
+    s.transaction().begin();
+    appendMany(t, 300000, 20000);
+    t.writeFields(100, {{1, Value(QStringLiteral("ZMENA"))}, {2, Value(Decimal(777))}});
+    s.transaction().begin();
+    appendMany(t, 400000, 16000);
+    t.writeFields(200, {{1, Value(QStringLiteral("VNITRNI"))}});
+    s.transaction().rollback();
+    appendMany(t, 500000, 100);
+    EXPECT_EQ(t.recordCount(), 20140);
+    s.transaction().end();
+    EXPECT_EQ(t.read(100).values[1].toString().trimmed(), "ZMENA");
+    EXPECT_NE(t.read(200).values[1].toString().trimmed(), "VNITRNI");
+    DataSession other;
+    Table& o = other.use(file).table();
+    EXPECT_EQ(o.recordCount(), 20140);
+    EXPECT_EQ(wrongTag(o), QString());
+    QProcess check;
+    check.start(QStringLiteral(XBTOOL), {QStringLiteral("check"), file});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(AsRowsOrRecords, BulkAppendTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithMemo" : "WithoutMemo"; });
 
