@@ -1,8 +1,11 @@
 // Appends beside their peers, measured in the same run: 100,000 rows of 13 fields with 8 tags in
 // one transaction beside SQLite's 100,000 inserts with an index in one transaction, and appends
-// outside a transaction (each one its own journalled commit) beside python3-dbf without an index;
-// then a walk of a shared table and appends to a session cursor (a report's prepared rows), alone.
-//   bench_append_compare [ROWS [PLAIN_ROWS]]   (100000 and 2000)
+// outside a transaction (each one its own journalled, synced commit) beside python3-dbf without an
+// index, which never syncs, and beside SQLite's inserts each in a transaction of its own (synced,
+// as SQLite does by default); then a walk of a shared table and appends to a session cursor (a
+// report's prepared rows), alone.
+//   bench_append_compare [ROWS [PLAIN_ROWS [REPEAT]]]   (100000 and 2000)
+// With REPEAT, only the appends in one transaction run, REPEAT times, each printed.
 #include "xbase/dbf/dbftable.h"
 #include "xbase/session/cursor.h"
 #include "xbase/session/datasession.h"
@@ -152,6 +155,39 @@ double sqliteInTransaction(int rows)
     return s;
 }
 
+// SQLite's inserts each in a transaction of its own, with its default journal and syncs.
+double sqliteEachCommitted(int rows)
+{
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_open(dir.filePath(QStringLiteral("data.sqlite")).toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE data(idc TEXT, ab_ulice TEXT, ab_cp TEXT, ab_obec TEXT, ko TEXT, kc TEXT, cp TEXT, "
+                 "cb TEXT, rok INTEGER, najem NUMERIC, p1_adr1 TEXT, p2_adr1 TEXT, datum TEXT);"
+                 "CREATE INDEX data_idc ON data(idc);",
+                 nullptr, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO data VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+    for (int i = 1; i <= rows; ++i) {
+        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+            const QByteArray b = text(c, i).toUtf8();
+            sqlite3_bind_text(st, c + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_int(st, 9, 2007 + i % 4);
+        sqlite3_bind_double(st, 10, (100000 + i) / 100.0);
+        const QByteArray d = QDate(2008, 1, 1).addDays(i % 365).toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, 13, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    const double s = timer.nsecsElapsed() / 1e9;
+    sqlite3_close(db);
+    return s;
+}
+
 // A report's prepared rows: appends to a session cursor's temporary table, each its own save,
 // without a tag and with one.
 double oursCursor(int rows, bool tagged)
@@ -254,6 +290,10 @@ int main(int argc, char** argv)
     std::printf("%d appends, 8 tags, each its own commit: %.2f s (%.0f us each); python3-dbf %d appends, no index: "
                 "%.2f s; ratio %.2f\n",
                 plainRows, plain, plain / plainRows * 1e6, plainRows, py, py > 0 ? plain / py : 0.0);
+    const double synced = sqliteEachCommitted(plainRows);
+    std::printf("  the same beside SQLite %d inserts, one index, each its own transaction: %.2f s (%.0f us each); "
+                "ratio %.2f\n",
+                plainRows, synced, synced / plainRows * 1e6, plain / synced);
     const double walk = oursWalk(rows);
     std::printf("%d rows of a shared table walked in a tag's order, each read whole: %.2f s (%.1f us each)\n", rows,
                 walk, walk / rows * 1e6);

@@ -23,6 +23,8 @@ void CdxKeyList::add(const char* key, quint32 recno)
 
 void CdxKeyList::add(const QByteArray& key, quint32 recno)
 {
+    if (key.size() == keyLength)
+        return add(key.constData(), recno);
     const size_t at = keys.size();
     keys.resize(at + keyLength, '\0');
     std::memcpy(keys.data() + at, key.constData(), std::min<size_t>(keyLength, key.size()));
@@ -827,8 +829,10 @@ bool CdxTag::keyHeldByOther(const QByteArray& key, quint32 recno)
         settle();
     const size_t kl = size_t(m_def.keyLength);
     if (m_laterSlots.empty() && m_later.size() > 0 && key.size() == m_def.keyLength) {
-        // Held back in rising order (see insertLater): a binary search finds the key.
-        size_t lo = 0, hi = m_later.size();
+        // Held back in rising order (see insertLater): a key past the last is not there, any other
+        // is found by a binary search.
+        const bool past = std::memcmp(m_later.keys.data() + (m_later.size() - 1) * kl, key.constData(), kl) < 0;
+        size_t lo = past ? m_later.size() : 0, hi = m_later.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
             if (std::memcmp(m_later.keys.data() + mid * kl, key.constData(), kl) < 0)

@@ -38,6 +38,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <optional>
 
 namespace xb {
@@ -243,6 +245,32 @@ int Journal::recover(const QString& folder)
     return rolledBack;
 }
 
+// Several syncs side by side: each waits for the disk, which can take them in one go. Every one
+// has finished (or failed) when this returns.
+static void syncTogether(const std::vector<std::function<void()>>& syncs)
+{
+    std::vector<std::future<void>> rest;
+    for (size_t i = 1; i < syncs.size(); ++i)
+        rest.push_back(std::async(std::launch::async, syncs[i]));
+    std::exception_ptr failed;
+    try {
+        if (!syncs.empty())
+            syncs[0]();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (auto& f : rest) {
+        try {
+            f.get();
+        } catch (...) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
 void Journal::commit()
 {
     std::vector<StoredFile*> written;
@@ -292,9 +320,12 @@ void Journal::commit()
     try {
         for (StoredFile* f : written)
             f->writeBuffer();
-        if (m_durable)
+        if (m_durable) {
+            std::vector<std::function<void()>> syncs;
             for (StoredFile* f : written)
-                f->sync();
+                syncs.push_back([f] { f->sync(); });
+            syncTogether(syncs);
+        }
     } catch (...) {
         // Put back from memory what the journal holds; only if that fails too is the journal
         // left for the next open.
@@ -341,8 +372,7 @@ void Journal::writeJournal(const QByteArray& image)
         if (!os::tryLockRange(fd, 0, 1, true))
             throw Error(err::WriteFailed, QStringLiteral("Deník zápisu nelze zamknout."));
         os::writeAt(fd, 0, image);
-        os::syncData(fd);
-        os::syncFolder(m_folder);
+        syncTogether({[fd] { os::syncData(fd); }, [this] { os::syncFolder(m_folder); }});
     } catch (...) {
         const bool made = m_file && m_file->isOpen();
         m_file.reset();
