@@ -121,7 +121,9 @@ double oursPlain(int rows)
     return timer.nsecsElapsed() / 1e9;
 }
 
-double sqliteInTransaction(int rows)
+// SQLite's inserts with an index: in one transaction, or each in a transaction of its own with
+// SQLite's default journal and syncs.
+double sqliteInserts(int rows, bool oneTransaction)
 {
     QTemporaryDir dir;
     sqlite3* db = nullptr;
@@ -133,7 +135,8 @@ double sqliteInTransaction(int rows)
                  "cb TEXT, rok INTEGER, najem NUMERIC, p1_adr1 TEXT, p2_adr1 TEXT, datum TEXT);"
                  "CREATE INDEX data_idc ON data(idc);",
                  nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (oneTransaction)
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO data VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     for (int i = 1; i <= rows; ++i) {
@@ -149,40 +152,8 @@ double sqliteInTransaction(int rows)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double s = timer.nsecsElapsed() / 1e9;
-    sqlite3_close(db);
-    return s;
-}
-
-// SQLite's inserts each in a transaction of its own, with its default journal and syncs.
-double sqliteEachCommitted(int rows)
-{
-    QTemporaryDir dir;
-    sqlite3* db = nullptr;
-    sqlite3_open(dir.filePath(QStringLiteral("data.sqlite")).toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE data(idc TEXT, ab_ulice TEXT, ab_cp TEXT, ab_obec TEXT, ko TEXT, kc TEXT, cp TEXT, "
-                 "cb TEXT, rok INTEGER, najem NUMERIC, p1_adr1 TEXT, p2_adr1 TEXT, datum TEXT);"
-                 "CREATE INDEX data_idc ON data(idc);",
-                 nullptr, nullptr, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO data VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-    for (int i = 1; i <= rows; ++i) {
-        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11}) {
-            const QByteArray b = text(c, i).toUtf8();
-            sqlite3_bind_text(st, c + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-        sqlite3_bind_int(st, 9, 2007 + i % 4);
-        sqlite3_bind_double(st, 10, (100000 + i) / 100.0);
-        const QByteArray d = QDate(2008, 1, 1).addDays(i % 365).toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(st, 13, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
+    if (oneTransaction)
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double s = timer.nsecsElapsed() / 1e9;
     sqlite3_close(db);
     return s;
@@ -281,7 +252,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const double ours = oursInTransaction(rows, commit);
-    const double sqlite = sqliteInTransaction(rows);
+    const double sqlite = sqliteInserts(rows, true);
     std::printf("%d appends, 8 tags, one transaction: %.2f s (its end %.2f s); SQLite %d inserts, one index, one "
                 "transaction: %.2f s; ratio %.2f\n",
                 rows, ours, commit, rows, sqlite, ours / sqlite);
@@ -290,7 +261,7 @@ int main(int argc, char** argv)
     std::printf("%d appends, 8 tags, each its own commit: %.2f s (%.0f us each); python3-dbf %d appends, no index: "
                 "%.2f s; ratio %.2f\n",
                 plainRows, plain, plain / plainRows * 1e6, plainRows, py, py > 0 ? plain / py : 0.0);
-    const double synced = sqliteEachCommitted(plainRows);
+    const double synced = sqliteInserts(plainRows, false);
     std::printf("  the same beside SQLite %d inserts, one index, each its own transaction: %.2f s (%.0f us each); "
                 "ratio %.2f\n",
                 plainRows, synced, synced / plainRows * 1e6, plain / synced);

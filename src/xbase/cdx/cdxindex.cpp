@@ -4,6 +4,7 @@
 
 #include "xbase/cdx/cdxnode.h"
 #include "xbase/error.h"
+#include "xbase/os/joinall.h"
 #include "xbase/os/fileswap.h"
 #include "xbase/os/os.h"
 
@@ -796,16 +797,7 @@ void CdxIndex::flush()
                             encodeInto(*pages[i].node, tag->m_pad, at[i]);
                 }));
             }
-            std::exception_ptr failed;
-            for (auto& f : work) {
-                try {
-                    f.get();
-                } catch (...) {
-                    failed = failed ? failed : std::current_exception();
-                }
-            }
-            if (failed)
-                std::rethrow_exception(failed);
+            joinAll(work);
             for (size_t r = 0; r < runs.size(); ++r)
                 writeBytes(pages[runs[r].first].offset, bytes[r]);
             for (const Page& p : pages)

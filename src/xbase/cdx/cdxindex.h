@@ -45,6 +45,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <set>
 #include <vector>
 
 namespace xb {
@@ -83,6 +84,8 @@ struct CdxKeyList
     size_t size() const { return recnos.size(); }
     // Into stored order (by key bytes, then record number), in place.
     void sort();
+    // Without the entries of these records, the order kept.
+    void drop(const std::set<qint64>& recnos);
     // Lists each in stored order, as one list in stored order.
     static CdxKeyList merged(const std::vector<const CdxKeyList*>& parts, int keyLength);
 };

@@ -119,6 +119,23 @@ std::vector<quint32> identity(size_t n)
 
 } // namespace
 
+void CdxKeyList::drop(const std::set<qint64>& gone)
+{
+    if (gone.empty())
+        return;
+    const size_t kl = size_t(keyLength);
+    size_t kept = 0;
+    for (size_t e = 0; e < size(); ++e) {
+        if (gone.count(recnos[e]))
+            continue;
+        if (kept != e)
+            std::memmove(keys.data() + kept * kl, keys.data() + e * kl, kl);
+        recnos[kept++] = recnos[e];
+    }
+    keys.resize(kept * kl);
+    recnos.resize(kept);
+}
+
 CdxKeyList CdxKeyList::merged(const std::vector<const CdxKeyList*>& parts, int keyLength)
 {
     const size_t kl = size_t(keyLength);

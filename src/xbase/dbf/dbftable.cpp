@@ -587,16 +587,21 @@ void DbfTable::writeRecord(quint32 recno, const char* buffer)
 
 quint32 DbfTable::appendRecord(const char* buffer) { return appendRecords(buffer, 1); }
 
-quint32 DbfTable::appendRecords(const char* buffer, quint32 count)
+qint64 DbfTable::appendOffset(quint32 count)
 {
     requireWritable("přidat záznam");
     if (m_mode == Mode::Shared)
         m_recordCount = readCountFromDisk();
-    if (count == 0)
-        return m_recordCount;
     if (std::numeric_limits<quint32>::max() - m_recordCount < count)
         throw Error(err::WriteFailed, QStringLiteral("Tabulka %1 je plná.").arg(fileLabel()));
-    const qint64 at = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
+    return qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
+}
+
+quint32 DbfTable::appendRecords(const char* buffer, quint32 count)
+{
+    const qint64 at = appendOffset(count);
+    if (count == 0)
+        return m_recordCount;
     const qint64 bytes = qint64(count) * m_recordLength;
     if (count == 1) {
         QByteArray b(bytes + 1, Qt::Uninitialized);
@@ -615,16 +620,11 @@ quint32 DbfTable::appendRecords(const char* buffer, quint32 count)
 
 quint32 DbfTable::appendRecords(QByteArray&& records, quint32 count)
 {
-    requireWritable("přidat záznam");
     if (qint64(records.size()) != qint64(count) * m_recordLength + 1)
         throw Error(err::WriteFailed, QStringLiteral("Záznamy pro tabulku %1 mají chybnou délku.").arg(fileLabel()));
-    if (m_mode == Mode::Shared)
-        m_recordCount = readCountFromDisk();
+    const qint64 at = appendOffset(count);
     if (count == 0)
         return m_recordCount;
-    if (std::numeric_limits<quint32>::max() - m_recordCount < count)
-        throw Error(err::WriteFailed, QStringLiteral("Tabulka %1 je plná.").arg(fileLabel()));
-    const qint64 at = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
     records[records.size() - 1] = kEof;
     writeAt(at, std::move(records));
     m_recordCount += count;

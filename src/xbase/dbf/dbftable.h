@@ -208,6 +208,8 @@ private:
     void requireExclusive(const char* what) const;
     void writeAt(qint64 offset, const char* data, qint64 size);
     void writeAt(qint64 offset, QByteArray&& data);
+    // Where `count` records appended now go (the count read again in shared mode).
+    qint64 appendOffset(quint32 count);
     void noteChange();
     qint64 readAt(qint64 offset, char* data, qint64 size) const;
     QByteArray readHeaderBytes() const;

@@ -25,6 +25,7 @@
 #include "xbase/session/journal.h"
 
 #include "xbase/error.h"
+#include "xbase/os/joinall.h"
 #include "xbase/os/os.h"
 #include "xbase/os/storedfile.h"
 
@@ -259,16 +260,7 @@ static void syncTogether(const std::vector<std::function<void()>>& syncs)
     } catch (...) {
         failed = std::current_exception();
     }
-    for (auto& f : rest) {
-        try {
-            f.get();
-        } catch (...) {
-            if (!failed)
-                failed = std::current_exception();
-        }
-    }
-    if (failed)
-        std::rethrow_exception(failed);
+    joinAll(rest, failed);
 }
 
 void Journal::commit()

@@ -4,6 +4,7 @@
 #include "xbase/dbf/codepage.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
+#include "xbase/os/joinall.h"
 
 #include <QFileInfo>
 
@@ -394,7 +395,7 @@ void TableKeys::appendKeys(const Compiled& c, const RowExpression& key, const Ro
         }
         out.add(keyOf(c, key, row, r), quint32(r));
     };
-    if (rows.records && rows.records->count() > 0) {
+    if (rows.records) {
         // Rows waiting as records: a key over joined fields is read from the bytes; any other
         // decodes the fields its expressions read, into one row kept from record to record.
         std::vector<int> fields = key.fields();
@@ -604,20 +605,8 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
         for (const auto& a : m_ahead) {
             if (a->tag != m_tags[i].name || a->from != aheadEnd[i] || a->to > rows.end || madeAsTheRowsCome(m_tags[i]))
                 continue;
-            if (rows.except && !rows.except->empty()) {
-                CdxKeyList& l = a->out;
-                const size_t kl = size_t(l.keyLength);
-                size_t kept = 0;
-                for (size_t e = 0; e < l.size(); ++e) {
-                    if (rows.except->count(l.recnos[e]))
-                        continue;
-                    if (kept != e)
-                        std::memmove(l.keys.data() + kept * kl, l.keys.data() + e * kl, kl);
-                    l.recnos[kept++] = l.recnos[e];
-                }
-                l.keys.resize(kept * kl);
-                l.recnos.resize(kept);
-            }
+            if (rows.except)
+                a->out.drop(*rows.except);
             ahead[i].push_back(a.get());
             aheadEnd[i] = a->to;
         }
@@ -665,16 +654,7 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
             failed = std::current_exception();
             next = count;
         }
-        for (auto& f : work) {
-            try {
-                f.get();
-            } catch (...) {
-                if (!failed)
-                    failed = std::current_exception();
-            }
-        }
-        if (failed)
-            std::rethrow_exception(failed);
+        joinAll(work, failed);
     };
     inParallel(pieces.size(), [&](size_t k) { make(pieces[k]); });
 
@@ -695,18 +675,8 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
             for (Piece& p : pieces)
                 if (p.tag == i)
                     p.out = CdxKeyList();
-        } else if (rows.except && !rows.except->empty()) {
-            const size_t kl = size_t(list.keyLength);
-            size_t kept = 0;
-            for (size_t e = 0; e < list.size(); ++e) {
-                if (rows.except->count(list.recnos[e]))
-                    continue;
-                if (kept != e)
-                    std::memmove(list.keys.data() + kept * kl, list.keys.data() + e * kl, kl);
-                list.recnos[kept++] = list.recnos[e];
-            }
-            list.keys.resize(kept * kl);
-            list.recnos.resize(kept);
+        } else if (rows.except) {
+            list.drop(*rows.except);
         }
         list.sort();
         if (ruleOf(tag) != CdxTag::Duplicates::First)
