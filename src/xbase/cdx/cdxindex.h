@@ -86,8 +86,6 @@ struct CdxKeyList
     void sort();
     // Without the entries of these records, the order kept.
     void drop(const std::set<qint64>& recnos);
-    // Lists each in stored order, as one list in stored order.
-    static CdxKeyList merged(const std::vector<const CdxKeyList*>& parts, int keyLength);
 };
 
 // The key a seek looks for. A partial key matches every stored key that begins with its bytes; a
@@ -173,6 +171,8 @@ public:
         Refuse
     };
     std::optional<CdxEntry> insertMany(const CdxKeyList& entries, Duplicates rule);
+    // The same for lists each in stored order, merged as they go in.
+    std::optional<CdxEntry> insertMany(const std::vector<const CdxKeyList*>& parts, Duplicates rule);
 
     // Entries held back for a writer that adds many (the appends of a transaction): the first
     // read or change of the tag puts them all into the tree together, as insertMany does.
@@ -247,6 +247,8 @@ private:
     // Puts an entry into the leaf `path` ends at, where it points, and splits what overflows;
     // the path then points past it. False when a split left the path leading elsewhere.
     bool placeInLeaf(Path& path, const char* key, quint32 recno);
+    // Entries from `next` (in stored order) into the tree, by `rule`.
+    std::optional<CdxEntry> insertSorted(const std::function<bool(const char*&, quint32&)>& next, Duplicates rule);
     void rebalance(Path& path, int level);
     void unlink(CdxNode* n);
     std::vector<CdxNode*> buildTree(CdxKeyList& list, const std::function<quint32()>& allocate);

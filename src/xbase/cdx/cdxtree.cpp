@@ -136,53 +136,34 @@ void CdxKeyList::drop(const std::set<qint64>& gone)
     recnos.resize(kept);
 }
 
-CdxKeyList CdxKeyList::merged(const std::vector<const CdxKeyList*>& parts, int keyLength)
-{
-    const size_t kl = size_t(keyLength);
-    size_t total = 0;
-    for (const CdxKeyList* p : parts)
-        total += p->size();
-    CdxKeyList out(keyLength);
-    out.keys.resize(total * kl);
-    out.recnos.resize(total);
-    struct Head
-    {
-        const CdxKeyList* list;
-        size_t at;
-    };
-    auto later = [kl](const Head& a, const Head& b) {
-        const int c = std::memcmp(a.list->keys.data() + a.at * kl, b.list->keys.data() + b.at * kl, kl);
-        return c != 0 ? c > 0 : a.list->recnos[a.at] > b.list->recnos[b.at];
-    };
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-    for (const CdxKeyList* p : parts)
-        if (p->size())
-            heads.push({p, 0});
-    for (size_t n = 0; !heads.empty(); ++n) {
-        Head h = heads.top();
-        heads.pop();
-        std::memcpy(out.keys.data() + n * kl, h.list->keys.data() + h.at * kl, kl);
-        out.recnos[n] = h.list->recnos[h.at];
-        if (++h.at < h.list->size())
-            heads.push(h);
-    }
-    return out;
-}
-
 void CdxKeyList::sort()
 {
     if (inOrder(*this))
         return;
-    const std::vector<quint32> order = sortedOrder(*this);
+    std::vector<quint32> order = sortedOrder(*this);
+    // Entry i takes entry order[i]: each cycle of the permutation is followed in place, so the
+    // keys are not copied whole once more.
     const size_t kl = size_t(keyLength);
-    std::vector<char> k(keys.size());
-    std::vector<quint32> r(recnos.size());
+    std::vector<char> held(kl);
     for (size_t i = 0; i < order.size(); ++i) {
-        std::memcpy(k.data() + i * kl, keys.data() + size_t(order[i]) * kl, kl);
-        r[i] = recnos[order[i]];
+        if (order[i] == i)
+            continue;
+        std::memcpy(held.data(), keys.data() + i * kl, kl);
+        const quint32 heldRec = recnos[i];
+        size_t j = i;
+        for (;;) {
+            const size_t from = order[j];
+            order[j] = quint32(j); // placed
+            if (from == i) {
+                std::memcpy(keys.data() + j * kl, held.data(), kl);
+                recnos[j] = heldRec;
+                break;
+            }
+            std::memcpy(keys.data() + j * kl, keys.data() + from * kl, kl);
+            recnos[j] = recnos[from];
+            j = from;
+        }
     }
-    keys = std::move(k);
-    recnos = std::move(r);
 }
 
 CdxNode* CdxTag::node(quint32 offset)
@@ -714,13 +695,65 @@ std::optional<CdxEntry> CdxTag::insertMany(const CdxKeyList& entries, Duplicates
     settle();
     const int kl = m_def.keyLength;
     const std::vector<quint32> order = inOrder(entries) ? identity(entries.size()) : sortedOrder(entries);
+    size_t at = 0;
+    return insertSorted(
+        [&](const char*& k, quint32& rec) {
+            if (at == order.size())
+                return false;
+            k = entries.keys.data() + size_t(order[at]) * kl;
+            rec = entries.recnos[order[at++]];
+            return true;
+        },
+        rule);
+}
+
+std::optional<CdxEntry> CdxTag::insertMany(const std::vector<const CdxKeyList*>& parts, Duplicates rule)
+{
+    m_index->requireWritable();
+    for (const CdxKeyList* p : parts)
+        if (p->keyLength != m_def.keyLength && p->size())
+            throw Error(err::CorruptIndex, QStringLiteral("Klíč pro tag %1 má chybnou délku.").arg(m_def.name));
+    settle();
+    // The parts are merged as they go in, smallest head first.
+    const size_t kl = size_t(m_def.keyLength);
+    struct Head
+    {
+        const CdxKeyList* list;
+        size_t at;
+    };
+    auto later = [kl](const Head& a, const Head& b) {
+        const int c = std::memcmp(a.list->keys.data() + a.at * kl, b.list->keys.data() + b.at * kl, kl);
+        return c != 0 ? c > 0 : a.list->recnos[a.at] > b.list->recnos[b.at];
+    };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+    for (const CdxKeyList* p : parts)
+        if (p->size())
+            heads.push({p, 0});
+    return insertSorted(
+        [&](const char*& k, quint32& rec) {
+            if (heads.empty())
+                return false;
+            Head h = heads.top();
+            heads.pop();
+            k = h.list->keys.data() + h.at * kl;
+            rec = h.list->recnos[h.at];
+            if (++h.at < h.list->size())
+                heads.push(h);
+            return true;
+        },
+        rule);
+}
+
+std::optional<CdxEntry> CdxTag::insertSorted(const std::function<bool(const char*&, quint32&)>& next, Duplicates rule)
+{
+    const int kl = m_def.keyLength;
     Path path;
     bool placed = false; // `path` leads to the leaf the last entry went into
     const char* prevKey = nullptr;
     quint32 prevRec = 0;
-    for (quint32 idx : order) {
-        const char* k = entries.keys.data() + size_t(idx) * kl;
-        const quint32 rec = entries.recnos[idx];
+    const char* k = nullptr;
+    quint32 rec = 0;
+    while (next(k, rec)) {
         const bool sameKey = prevKey && std::memcmp(prevKey, k, kl) == 0;
         if (sameKey && rec == prevRec)
             continue;

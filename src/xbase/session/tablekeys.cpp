@@ -665,19 +665,23 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
         CdxKeyList& list = keys[i];
         CdxTag& tag = *m_tags[i].tag;
         if (!madeAsTheRowsCome(m_tags[i])) {
+            // Sorted pieces, merged as they go into the tree.
             std::vector<const CdxKeyList*> parts;
             for (const Ahead* a : ahead[i])
                 parts.push_back(&a->out);
             for (const Piece& p : pieces)
                 if (p.tag == i)
                     parts.push_back(&p.out);
-            list = CdxKeyList::merged(parts, tag.keyLength());
+            refused[i] = tag.insertMany(parts, ruleOf(tag)).has_value();
+            for (Ahead* a : ahead[i])
+                a->out = CdxKeyList();
             for (Piece& p : pieces)
                 if (p.tag == i)
                     p.out = CdxKeyList();
-        } else if (rows.except) {
-            list.drop(*rows.except);
+            return;
         }
+        if (rows.except)
+            list.drop(*rows.except);
         list.sort();
         if (ruleOf(tag) != CdxTag::Duplicates::First)
             refused[i] = tag.insertMany(list, ruleOf(tag)).has_value();

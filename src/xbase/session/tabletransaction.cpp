@@ -121,13 +121,13 @@ std::optional<bool> TableTransaction::pendingDeleted(qint64 recno) const
 qint64 TableTransaction::lastPending() const
 {
     const qint64 last = m_pending.empty() ? 0 : m_pending.rbegin()->first;
-    return recordCount() > 0 ? std::max(last, m_firstAppend + recordCount() - 1) : last;
+    return appendedAsRecords() > 0 ? std::max(last, m_firstAppend + appendedAsRecords() - 1) : last;
 }
 
 int TableTransaction::pendingCount() const
 {
-    qint64 n = qint64(m_pending.size()) + recordCount();
-    if (recordCount() > 0) // an appended row written again is counted once
+    qint64 n = qint64(m_pending.size()) + appendedAsRecords();
+    if (appendedAsRecords() > 0) // an appended row written again is counted once
         n -= std::distance(m_pending.lower_bound(m_firstAppend), m_pending.end());
     return int(n);
 }
@@ -158,7 +158,7 @@ qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
         keys->holdBackAppend(row, record.constData(), recno, m_appendKeys, m_rows);
     }
     TableKeys* keys = m_store.tableKeys();
-    if (keys && m_records.pushMovesBlocks())
+    if (keys && m_records.pushMoves())
         keys->waitAhead();
     m_records.push(record.constData());
     ++m_nextAppend;
@@ -238,12 +238,14 @@ void TableTransaction::writePending(qint64 stored)
         if (recordRunTo <= recordRunFrom)
             return;
         const qint64 count = recordRunTo - recordRunFrom;
-        const size_t length = size_t(m_recordLength);
-        QByteArray bytes(qsizetype(size_t(count) * length + 1), Qt::Uninitialized);
-        for (qint64 from = recordRunFrom; from < recordRunTo;) {
-            const qint64 n = std::min(recordRunTo - from, m_records.adjacentFrom(from - m_firstAppend));
-            std::memcpy(bytes.data() + size_t(from - recordRunFrom) * length, record(from), size_t(n) * length);
-            from += n;
+        // A run of every waiting record takes their buffer as it is; reads after the end find
+        // the rows in the file.
+        QByteArray bytes;
+        if (recordRunFrom == m_firstAppend && count == recordCount()) {
+            bytes = m_records.take();
+        } else {
+            bytes = QByteArray(qsizetype(count * m_recordLength + 1), Qt::Uninitialized);
+            std::memcpy(bytes.data(), record(recordRunFrom), size_t(count) * size_t(m_recordLength));
         }
         if (m_store.appendRecords(std::move(bytes), quint32(count)) != recordRunTo - 1)
             throw Error(err::TableCorrupt,
@@ -288,7 +290,6 @@ void TableTransaction::writePending(qint64 stored)
             recordRunFrom = recno;
         recordRunTo = recno + 1;
     }
-    writeRecordRun();
     for (; it != m_pending.end(); ++it) {
         countWrite();
         writeRow(it->first, it->second);
@@ -300,6 +301,8 @@ void TableTransaction::writePending(qint64 stored)
         if (!autoInc)
             keys->insertAppended(m_appendKeys, m_rows);
     }
+    // The last run of records goes after the keys, which read them where they wait.
+    writeRecordRun();
 }
 
 void TableTransaction::forget()

@@ -60,7 +60,7 @@ public:
     bool active() const { return !m_levels.empty(); }
     int level() const { return int(m_levels.size()); }
 
-    bool hasPending() const { return !m_pending.empty() || recordCount() > 0; }
+    bool hasPending() const { return !m_pending.empty() || appendedAsRecords() > 0; }
     // Records the end will write.
     int pendingCount() const;
     // Whether the transaction holds a row for the record, and that row.
@@ -101,7 +101,9 @@ private:
         std::map<int, qint64> autoInc;
     };
     bool appendedInLevel(qint64 recno) const;
+    // The records waiting now (none once the end took them) and the rows appended as records.
     qint64 recordCount() const { return m_recordLength ? m_records.count() : 0; }
+    qint64 appendedAsRecords() const { return m_recordLength && m_nextAppend ? m_nextAppend - m_firstAppend : 0; }
     const char* record(qint64 recno) const;
     void firstAppend();
     void setPending(qint64 recno, Row row);
