@@ -82,6 +82,11 @@ struct CdxKeyList
     void add(const QByteArray& key, quint32 recno);
     void add(const char* key, quint32 recno); // keyLength bytes
     size_t size() const { return recnos.size(); }
+    void reserve(size_t entries)
+    {
+        keys.reserve(entries * size_t(keyLength));
+        recnos.reserve(entries);
+    }
     // Into stored order (by key bytes, then record number), in place.
     void sort();
     // Without the entries of these records, the order kept.

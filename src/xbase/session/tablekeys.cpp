@@ -541,6 +541,7 @@ void TableKeys::makeAhead(const RecordRun& records, qint64 first, qint64 from, q
         if (c.forClause)
             a->forClause = RowExpression::compile(c.tag->def().forExpression, m_table);
         a->out = CdxKeyList(c.tag->keyLength());
+        a->out.reserve(size_t(to - from));
         Ahead* p = a.get();
         const Compiled* compiled = &c;
         a->done = std::async(std::launch::async, [this, p, compiled, &records, first] {
@@ -617,6 +618,7 @@ void TableKeys::insertAppended(AppendedKeys& keys, const AppendedRows& rows)
             continue;
         for (qint64 from = aheadEnd[i]; from < rows.end; from += pieceRows) {
             Piece p{i, from, std::min(rows.end, from + pieceRows), nullptr, nullptr, CdxKeyList(c.tag->keyLength())};
+            p.out.reserve(size_t(p.to - p.from));
             if (threads) {
                 p.key = RowExpression::compile(c.tag->def().keyExpression, m_table);
                 if (c.forClause)
