@@ -113,8 +113,12 @@ void noteInsert(CdxNode& n, int i, int before, char pad)
 
 bool leafFits(CdxNode& n, char pad)
 {
+    const int stored = leafStored(n, pad);
+    // Room even for the widest record numbers needs no look at the numbers themselves.
+    if (stored + n.size() * leafEntryBytes(n.keyLen, 0xFFFFFFFFU) <= CdxLeafArea)
+        return true;
     const quint32 maxRec = n.recnos.empty() ? 0 : *std::max_element(n.recnos.begin(), n.recnos.end());
-    return leafStored(n, pad) + n.size() * leafEntryBytes(n.keyLen, maxRec) <= CdxLeafArea;
+    return stored + n.size() * leafEntryBytes(n.keyLen, maxRec) <= CdxLeafArea;
 }
 
 bool fits(const CdxNode& n, char pad)
