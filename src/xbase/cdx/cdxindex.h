@@ -251,7 +251,8 @@ private:
     void split(Path& path, int level, bool appending);
     // Puts an entry into the leaf `path` ends at, where it points, and splits what overflows;
     // the path then points past it. False when a split left the path leading elsewhere.
-    bool placeInLeaf(Path& path, const char* key, quint32 recno);
+    // `maxLater`: a new last key of the leaf is left for the caller to put above (it is set).
+    bool placeInLeaf(Path& path, const char* key, quint32 recno, bool* maxLater = nullptr);
     // Entries from `next` (in stored order) into the tree, by `rule`.
     std::optional<CdxEntry> insertSorted(const std::function<bool(const char*&, quint32&)>& next, Duplicates rule);
     void rebalance(Path& path, int level);

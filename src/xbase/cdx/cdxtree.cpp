@@ -643,7 +643,7 @@ void CdxTag::insert(const CdxEntry& e)
     placeInLeaf(path, e.key.constData(), e.recno);
 }
 
-bool CdxTag::placeInLeaf(Path& path, const char* key, quint32 recno)
+bool CdxTag::placeInLeaf(Path& path, const char* key, quint32 recno, bool* maxLater)
 {
     auto& s = path.back();
     const int before = leafStored(*s.node, m_pad);
@@ -654,7 +654,9 @@ bool CdxTag::placeInLeaf(Path& path, const char* key, quint32 recno)
         if (step.node->count >= 0)
             ++step.node->count;
     const bool atEnd = s.index == s.node->size() - 1;
-    if (atEnd)
+    if (atEnd && maxLater)
+        *maxLater = true;
+    else if (atEnd)
         updateMax(path, int(path.size()) - 1);
     ++s.index;
     bool kept = true;
@@ -662,6 +664,10 @@ bool CdxTag::placeInLeaf(Path& path, const char* key, quint32 recno)
         CdxNode& n = *path[level].node;
         if (n.leaf ? leafFits(n, m_pad) : fits(n, m_pad))
             break;
+        if (maxLater && *maxLater) {
+            updateMax(path, int(path.size()) - 1);
+            *maxLater = false;
+        }
         split(path, level, atEnd);
         kept = false;
     }
@@ -753,12 +759,22 @@ std::optional<CdxEntry> CdxTag::insertSorted(const std::function<bool(const char
     quint32 prevRec = 0;
     const char* k = nullptr;
     quint32 rec = 0;
+    // Entries that go one after another to the end of a leaf put its last key into the pages
+    // above once, when the run leaves the leaf, and not at each entry.
+    bool maxLater = false;
+    auto settleMax = [&] {
+        if (maxLater)
+            updateMax(path, int(path.size()) - 1);
+        maxLater = false;
+    };
     while (next(k, rec)) {
         const bool sameKey = prevKey && std::memcmp(prevKey, k, kl) == 0;
         if (sameKey && rec == prevRec)
             continue;
-        if (sameKey && rule == Duplicates::Refuse)
+        if (sameKey && rule == Duplicates::Refuse) {
+            settleMax();
             return CdxEntry{QByteArray(k, kl), rec};
+        }
         if (sameKey && rule == Duplicates::First)
             continue;
         prevKey = k;
@@ -790,12 +806,16 @@ std::optional<CdxEntry> CdxTag::insertSorted(const std::function<bool(const char
                 placed = false;
             }
         }
-        if (!placed)
+        if (!placed) {
+            settleMax();
             path = descend(t);
+        }
         placed = true;
         auto& s = path.back();
         if (s.index < s.node->size() && s.node->recnos[s.index] == rec && std::memcmp(s.node->key(s.index), k, kl) == 0)
             continue;
+        if (rule != Duplicates::Keep)
+            settleMax();
         if (rule != Duplicates::Keep && keyAround(path, k)) {
             if (rule == Duplicates::Refuse)
                 return CdxEntry{QByteArray(k, kl), rec};
@@ -808,9 +828,10 @@ std::optional<CdxEntry> CdxTag::insertSorted(const std::function<bool(const char
             placed = false;
             continue;
         }
-        if (!placeInLeaf(path, k, rec))
+        if (!placeInLeaf(path, k, rec, rule == Duplicates::Keep ? &maxLater : nullptr))
             placed = false; // the path no longer leads where it did
     }
+    settleMax();
     return std::nullopt;
 }
 
