@@ -3,16 +3,14 @@
 // before anything is written. Used by xb::Table only.
 #pragma once
 
-#include "xbase/session/recordrun.h"
-
-#include <array>
-#include <future>
-
 #include "xbase/cdx/cdxindex.h"
 #include "xbase/cdx/indexkey.h"
+#include "xbase/session/recordrun.h"
 #include "xbase/session/table.h"
 
+#include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,7 +102,7 @@ public:
     // The transaction is over: nothing is held back any more.
     void dropAppends();
     // Appended records [from, to) are complete: the keys that wait for the end are made for them
-    // now, in threads beside the appends (records never move while they wait).
+    // now, in threads beside the appends (a push that would move the records waits for them).
     void makeAhead(const RecordRun& records, qint64 first, qint64 from, qint64 to);
     // Waits for the keys made ahead and forgets those of records from `from` on (all: 0).
     void dropAhead(qint64 from);
@@ -167,6 +165,7 @@ private:
     std::vector<Compiled> m_tags;
     const AppendedRows* m_appended = nullptr;
     std::vector<qint64> m_madeUpTo; // per tag: the keys of appended rows before it are made
+    // The keys of one tag for a piece of appended records, made ahead (see makeAhead).
     struct Ahead
     {
         QString tag;

@@ -40,8 +40,8 @@ public:
     virtual qint64 appendRecords(QByteArray&& records, quint32 count) = 0;
     // The row a record holds.
     virtual Row rowOf(const char* record) const = 0;
-    // Whether appended rows may wait as their records: no memo (its blocks are written only at the
-    // end) and no autoincrement value (taken only at the end).
+    // Whether appended rows may wait as their records: plain fields only (no memo, whose blocks are
+    // written at the end, no autoincrement value, taken at the end, no null or length flags).
     virtual bool appendsAsRecords() = 0;
     virtual void markDamaged(const QString& why) = 0;
 };
