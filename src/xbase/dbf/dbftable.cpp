@@ -919,12 +919,13 @@ void DbfTable::checkValue(int field, const Value& v) const
 void DbfTable::setValue(char* record, int field, const Value& v)
 {
     const FieldDef& f = m_fields[size_t(field)];
-    // A number is formatted once: the check that it fits is the same formatting.
-    std::optional<std::string> number;
+    // A number is formatted once, straight into the field: the check that it fits is the same
+    // formatting.
+    bool numberWritten = false;
     if ((f.type == 'N' || f.type == 'F') && !v.isNull() && v.type() != Value::Type::Double && v.isNumber()) {
-        number = v.toDecimal().formatField(f.width, f.decimals);
-        if (!number)
+        if (!v.toDecimal().formatFieldInto(f.width, f.decimals, record + f.offset))
             checkValue(field, v); // throws the overflow
+        numberWritten = true;
     } else {
         checkValue(field, v);
     }
@@ -1002,8 +1003,10 @@ void DbfTable::setValue(char* record, int field, const Value& v)
     }
     case 'N':
     case 'F': {
-        const std::string s = number ? *number : *v.toDecimal().formatField(f.width, f.decimals);
-        std::memcpy(p, s.data(), size_t(f.width));
+        if (!numberWritten) {
+            const std::string s = *v.toDecimal().formatField(f.width, f.decimals);
+            std::memcpy(p, s.data(), size_t(f.width));
+        }
         break;
     }
     case 'I': {

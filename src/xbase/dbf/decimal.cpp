@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 #include <limits>
+#include <cstring>
+#include <algorithm>
 
 #include "xbase/error.h"
 
@@ -258,7 +260,7 @@ long long Decimal::toInt64() const
     return (long long)q;
 }
 
-std::string Decimal::toString() const
+int Decimal::toChars(char* out) const
 {
     Int m = m_mant;
     const bool neg = m < 0;
@@ -282,35 +284,60 @@ std::string Decimal::toString() const
     }
     while (m_scale > 0 && n <= m_scale)
         digits[n++] = '0';
-    std::string out;
-    out.reserve(size_t(n) + 2);
+    int len = 0;
     if (neg)
-        out += '-';
+        out[len++] = '-';
     for (int i = n - 1; i >= m_scale; --i)
-        out += digits[i];
+        out[len++] = digits[i];
     if (m_scale > 0) {
-        out += '.';
+        out[len++] = '.';
         for (int i = m_scale - 1; i >= 0; --i)
-            out += digits[i];
+            out[len++] = digits[i];
     }
-    return out;
+    return len;
+}
+
+std::string Decimal::toString() const
+{
+    char buf[MaxChars];
+    return std::string(buf, size_t(toChars(buf)));
+}
+
+bool Decimal::formatFieldInto(int width, int decimals, char* out) const
+{
+    char buf[MaxChars];
+    int len = round(decimals).withScale(decimals).toChars(buf);
+    const char* s = buf;
+    // no negative zero
+    if (len > 1 && s[0] == '-' && std::all_of(s + 1, s + len, [](char c) { return c == '0' || c == '.'; })) {
+        ++s;
+        --len;
+    }
+    if (len > width) {
+        // the runtime drops a leading zero before the point: "0.50" fits N(3,2) as ".50"
+        if (len - 1 == width && len >= 2 && s[0] == '0' && s[1] == '.') {
+            ++s;
+            --len;
+        } else if (len - 1 == width && len >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.') {
+            buf[0] = '-'; // "-0.5" as "-.5"
+            std::memmove(buf + 1, s + 2, size_t(len - 2));
+            s = buf;
+            --len;
+        } else {
+            return false;
+        }
+    }
+    std::memset(out, ' ', size_t(width - len));
+    std::memcpy(out + (width - len), s, size_t(len));
+    return true;
 }
 
 std::optional<std::string> Decimal::formatField(int width, int decimals) const
 {
-    std::string s = round(decimals).withScale(decimals).toString();
-    if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos))
-        s.erase(0, 1); // no negative zero
-    if (int(s.size()) > width) {
-        // the runtime drops a leading zero before the point: "0.50" fits N(3,2) as ".50"
-        if (s.starts_with("0.") && int(s.size()) - 1 == width)
-            s.erase(0, 1);
-        else if (s.starts_with("-0.") && int(s.size()) - 1 == width)
-            s.erase(1, 1);
-        else
-            return std::nullopt;
-    }
-    return std::string(size_t(width) - s.size(), ' ') + s;
+    std::string out(size_t(std::max(0, width)), ' ');
+    if (!formatFieldInto(width, decimals, out.data()))
+        return std::nullopt;
+    return out;
 }
 
 } // namespace xb

@@ -68,6 +68,11 @@ public:
     // Right-justified in `width` characters with `decimals` decimals (rounded half away from
     // zero), as an N field stores it; nullopt when the value does not fit.
     std::optional<std::string> formatField(int width, int decimals) const;
+    // The same into `out` (`width` bytes); false when the value does not fit.
+    bool formatFieldInto(int width, int decimals, char* out) const;
+    // Plain text as toString into `out` (room for MaxChars); returns its length.
+    static constexpr int MaxChars = 72;
+    int toChars(char* out) const;
 
 private:
     static Int pow10(int n);
