@@ -337,10 +337,18 @@ QString wrongTag(Table& t)
     return {};
 }
 
+// How the appended rows wait for the end: as their records (plain fields), or as rows, for a memo
+// field or for a field that takes .NULL. (whose rows are made into records by several threads).
+enum class Waiting
+{
+    AsRecords,
+    AsRowsForAMemo,
+    AsRowsForNulls
+};
+
 // Thousands of rows appended in one transaction, in no key order, beside changes to stored and
-// to appended rows: enough for their keys to split leaves and interior pages of every tag. With a
-// memo field the appended rows wait as rows; without one, as their records.
-class BulkAppendTest : public ::testing::TestWithParam<bool>
+// to appended rows: enough for their keys to split leaves and interior pages of every tag.
+class BulkAppendTest : public ::testing::TestWithParam<Waiting>
 {
 protected:
     void SetUp() override
@@ -353,6 +361,8 @@ protected:
             FieldDef::make(QStringLiteral("HODNOTA"), 'N', 8, 1), FieldDef::make(QStringLiteral("KOD"), 'C', 4)};
         if (memo())
             fields.push_back(FieldDef::make(QStringLiteral("POZN"), 'M'));
+        if (nulls())
+            fields.push_back(FieldDef::make(QStringLiteral("POCET"), 'N', 4, 0, FieldDef::NullableFlag));
         file = makeTable(dir.filePath(QStringLiteral("byty.dbf")), fields, rows,
                          {tag(QStringLiteral("KLIC"), QStringLiteral("klic"), QStringLiteral("CZECH"), true),
                           tag(QStringLiteral("SKUPINA"), QStringLiteral("skupina+str(hodnota,8,1)")),
@@ -366,7 +376,8 @@ protected:
         t->addTag(kod);
     }
 
-    static bool memo() { return GetParam(); }
+    static bool memo() { return GetParam() == Waiting::AsRowsForAMemo; }
+    static bool nulls() { return GetParam() == Waiting::AsRowsForNulls; }
 
     // The values of the row numbered `n`: keys scattered, groups and codes repeating.
     static std::vector<Value> values(int n)
@@ -376,6 +387,8 @@ protected:
                                 Value(QStringLiteral("%1").arg(n % 211))};
         if (memo())
             v.push_back(Value(n % 5 ? QString() : QStringLiteral("poznámka %1").arg(n)));
+        if (nulls())
+            v.push_back(n % 3 ? Value(Decimal(n % 100)) : Value::null(Value::Type::Numeric));
         return v;
     }
 
@@ -457,7 +470,7 @@ TEST_P(BulkAppendTest, ReadsInsideTheTransactionSeeTheAppendedRowsAndTheEndOrRol
     EXPECT_EQ(o.recordCount(), 3540);
     EXPECT_EQ(o.read(3).values[0].toString().trimmed(), "K300000");
     EXPECT_EQ(o.read(41).values[2].toDecimal(), Decimal(999));
-    for (qint64 r = 41; memo() && r <= o.recordCount(); ++r) { // the memos of the appended rows
+    for (qint64 r = 41; (memo() || nulls()) && r <= o.recordCount(); ++r) { // memos and nulls as appended
         const Row got = o.read(r);
         ASSERT_EQ(got.values[4], values(got.values[0].toString().mid(1).toInt())[4]) << r;
     }
@@ -506,14 +519,26 @@ TEST_P(BulkAppendTest, LongRunsKeepTheTagsTrueThroughRewritesAndRollbacks)
     Table& o = other.use(file).table();
     EXPECT_EQ(o.recordCount(), 20140);
     EXPECT_EQ(wrongTag(o), QString());
+    for (qint64 r = 41; (memo() || nulls()) && r <= o.recordCount(); ++r) { // memos and nulls as appended
+        const Row got = o.read(r);
+        ASSERT_EQ(got.values[4], values(got.values[0].toString().mid(1).toInt())[4]) << r;
+    }
     QProcess check;
     check.start(QStringLiteral(XBTOOL), {QStringLiteral("check"), file});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(AsRowsOrRecords, BulkAppendTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithMemo" : "WithoutMemo"; });
+INSTANTIATE_TEST_SUITE_P(AsRowsOrRecords, BulkAppendTest,
+                         ::testing::Values(Waiting::AsRecords, Waiting::AsRowsForAMemo, Waiting::AsRowsForNulls),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Waiting::AsRecords: return "WithoutMemo";
+                             case Waiting::AsRowsForAMemo: return "WithMemo";
+                             case Waiting::AsRowsForNulls: return "WithNulls";
+                             }
+                             return "";
+                         });
 
 // Rows appended in a transaction take their autoincrement values as the end writes them: keys
 // over that field are made from the values written.
