@@ -67,17 +67,12 @@ QString liveIds(Table& t)
 // The same as python3-dbf and python3-dbfread read them, one line each.
 QString pythonLiveIds(const QString& dbf)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import dbf, dbfread, sys\n"
-                            "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
-                            "print(','.join(str(int(r.id)) for r in t if not dbf.is_deleted(r)))\n"
-                            "t.close()\n"
-                            "print(','.join(str(int(r['ID'])) for r in dbfread.DBF(sys.argv[1])))\n"),
-             dbf});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+    return pythonOutput(QStringLiteral("import dbf, dbfread, sys\n"
+                                       "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+                                       "print(','.join(str(int(r.id)) for r in t if not dbf.is_deleted(r)))\n"
+                                       "t.close()\n"
+                                       "print(','.join(str(int(r['ID'])) for r in dbfread.DBF(sys.argv[1])))\n"),
+                        dbf);
 }
 
 QString xbtoolCheck(const QString& dbf)

@@ -185,16 +185,11 @@ namespace {
 // What python3-dbf reads of a table: its IDs and whether each is deleted, in record order.
 QString pythonView(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import dbf,sys\n"
-                            "t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
-                            "print('|'.join(('*' if dbf.is_deleted(r) else '')+str(int(r.id))"
-                            "+':'+r.note for r in t))\n"),
-             path});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
+    return pythonOutput(QStringLiteral("import dbf,sys\n"
+                                       "t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+                                       "print('|'.join(('*' if dbf.is_deleted(r) else '')+str(int(r.id))"
+                                       "+':'+r.note for r in t))\n"),
+                        path);
 }
 
 QString engineView(Table& t)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -102,6 +103,16 @@ inline QString tagsMismatch(xb::Table& t)
             return tg->name();
     }
     return {};
+}
+
+// What a Python script (python3-dbf, dbfread: independent readers) prints for the table at
+// `path`, which it gets as sys.argv[1]; its errors follow.
+inline QString pythonOutput(const QString& script, const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError());
 }
 
 } // namespace testutil

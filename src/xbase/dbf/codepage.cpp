@@ -22,6 +22,8 @@ CodePage::CodePage(int number, quint8 mark, const char16_t* toUnicode)
             m_high[m_highCount++] = {u, uchar(b)};
     }
     std::sort(m_high, m_high + m_highCount, [](const High& a, const High& b) { return a.u < b.u; });
+    for (int b = 0; b < 256; ++b)
+        m_keeps[b] = uchar(fromUnicode(toUnicode[b])) == b;
 }
 
 const CodePage& CodePage::windows1250()

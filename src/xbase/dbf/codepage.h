@@ -32,6 +32,8 @@ public:
     QByteArray encode(QStringView text) const;
     // Whether every character of the text exists in this code page.
     bool canEncode(QStringView text) const;
+    // Whether the byte decodes to a character that encodes back to it.
+    bool keepsByte(uchar b) const { return m_keeps[b]; }
 
     CodePage(int number, quint8 mark, const char16_t* toUnicode);
 
@@ -50,6 +52,7 @@ private:
     };
     High m_high[256];
     int m_highCount = 0;
+    bool m_keeps[256];
 };
 
 // Bytes as they are, one character per byte (U+0000..U+00FF): text of fields that are never

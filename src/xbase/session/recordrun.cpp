@@ -15,21 +15,12 @@ void RecordRun::push(const char* record)
     if (pushMoves()) // a byte to spare for take()
         m_bytes.reserve(std::max<qsizetype>(qsizetype(1) << 20, 2 * (m_bytes.size() + m_length + 1)));
     m_bytes.append(record, m_length);
-    ++m_count;
 }
 
 void RecordRun::truncate(qint64 n)
 {
-    if (n >= m_count)
-        return;
-    m_count = std::max<qint64>(0, n);
-    m_bytes.truncate(qsizetype(m_count * m_length));
-}
-
-void RecordRun::clear()
-{
-    m_bytes = QByteArray();
-    m_count = 0;
+    if (n < count())
+        m_bytes.truncate(qsizetype(std::max<qint64>(0, n) * m_length));
 }
 
 QByteArray RecordRun::take()

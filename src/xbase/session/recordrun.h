@@ -11,8 +11,7 @@ class RecordRun
 {
 public:
     void setLength(int length);
-    int length() const { return m_length; }
-    qint64 count() const { return m_count; }
+    qint64 count() const { return m_length ? m_bytes.size() / m_length : 0; }
     const char* at(qint64 i) const { return m_bytes.constData() + i * m_length; }
     // Whether the next push may move the records (threads that read them wait first).
     bool pushMoves() const { return m_bytes.size() + m_length + 1 > m_bytes.capacity(); }
@@ -20,13 +19,12 @@ public:
     // Keeps the first `n` records.
     void truncate(qint64 n);
     // Forgets every record and gives the memory back.
-    void clear();
+    void clear() { m_bytes = QByteArray(); }
     // Every record and one byte more after them; the run is empty after.
     QByteArray take();
 
 private:
     int m_length = 0;
-    qint64 m_count = 0;
     QByteArray m_bytes;
 };
 

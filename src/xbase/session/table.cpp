@@ -5,6 +5,7 @@
 #include "xbase/cdx/indexkey.h"
 #include "xbase/dbf/dbftable.h"
 #include "xbase/error.h"
+#include "xbase/os/joinall.h"
 #include "xbase/os/filename.h"
 #include "xbase/os/fileswap.h"
 #include "xbase/os/os.h"
@@ -42,6 +43,16 @@ QString indexFileOf(const QString& tablePath)
 }
 
 } // namespace
+
+Row rowOfRecord(const DbfTable& dbf, const char* record)
+{
+    Row r;
+    r.values.reserve(size_t(dbf.userFieldCount()));
+    for (int i = 0; i < dbf.userFieldCount(); ++i)
+        r.values.push_back(dbf.value(record, i));
+    r.deleted = DbfTable::isDeleted(record);
+    return r;
+}
 
 struct Table::Impl : TransactionStore
 {
@@ -123,9 +134,13 @@ struct Table::Impl : TransactionStore
         const size_t step = (rows.size() + threads - 1) / threads;
         for (size_t from = step; from < rows.size(); from += step)
             work.push_back(std::async(std::launch::async, encodeRows, from, std::min(rows.size(), from + step)));
-        encodeRows(0, std::min(rows.size(), step));
-        for (auto& f : work)
-            f.get();
+        std::exception_ptr failed;
+        try {
+            encodeRows(0, std::min(rows.size(), step));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        joinAll(work, failed);
         return dbf->appendRecords(records.constData(), quint32(rows.size()));
     }
     // The empty record and its values, made once (the fields of an open table stay).
@@ -146,7 +161,6 @@ struct Table::Impl : TransactionStore
     {
         return dbf->appendRecords(std::move(records), count);
     }
-    Row rowOf(const char* record) const override { return decode(record); }
     // Plain fields only: no memo, autoincrement, null flag or varying length.
     bool appendsAsRecords() override
     {
@@ -187,16 +201,7 @@ struct Table::Impl : TransactionStore
 
     // -- rows -----------------------------------------------------------------------------------
 
-    Row decode(const char* buf) const
-    {
-        Row r;
-        const int n = userFields();
-        r.values.reserve(size_t(n));
-        for (int i = 0; i < n; ++i)
-            r.values.push_back(dbf->value(buf, i));
-        r.deleted = DbfTable::isDeleted(buf);
-        return r;
-    }
+    Row decode(const char* buf) const { return rowOfRecord(*dbf, buf); }
 
     void checkShape(const Row& row) const
     {

@@ -55,6 +55,10 @@ struct Row
     bool operator==(const Row&) const = default;
 };
 
+// The row a record of the table holds: every user field's value and the deletion mark.
+Row rowOfRecord(const DbfTable& dbf, const char* record);
+
+
 // Container rules for a member table: defaults on append and field and record rules before a
 // row is written. The database container implements it; free tables have none.
 class TableRules

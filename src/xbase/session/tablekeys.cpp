@@ -40,13 +40,6 @@ KeyType keyTypeOf(const QString& expr, Table& table, Value::Type result)
 
 TableKeys::TableKeys(Table& table, DbfTable& dbf, CdxIndex& cdx) : m_table(table), m_dbf(dbf), m_cdx(cdx)
 {
-    const CodePage& cp = dbf.codePage();
-    for (int b = 0; b < 256; ++b) {
-        const QChar u = cp.toUnicode(uchar(b));
-        char back = 0;
-        cp.encode(QStringView(&u, 1), &back, 1);
-        m_roundTrips[size_t(b)] = uchar(back) == b;
-    }
     compileAll();
 }
 
@@ -173,7 +166,7 @@ bool TableKeys::keyOfRecord(const Compiled& c, const char* record, char* out) co
             return false;
         const char* p = record + def.offset;
         for (int i = 0; i < def.width; ++i)
-            if (!m_roundTrips[uchar(p[i])])
+            if (!m_dbf.codePage().keepsByte(uchar(p[i])))
                 return false;
         std::memcpy(text + n, p, size_t(def.width));
         n += def.width;
@@ -182,15 +175,6 @@ bool TableKeys::keyOfRecord(const Compiled& c, const char* record, char* out) co
     return true;
 }
 
-Row TableKeys::rowOf(const char* record) const
-{
-    Row r;
-    r.values.reserve(size_t(m_dbf.userFieldCount()));
-    for (int i = 0; i < m_dbf.userFieldCount(); ++i)
-        r.values.push_back(m_dbf.value(record, i));
-    r.deleted = DbfTable::isDeleted(record);
-    return r;
-}
 
 bool TableKeys::inTag(const CdxTag& tag, const Row& row, qint64 recno) const
 {
@@ -453,7 +437,7 @@ void TableKeys::holdBackAppend(const Row* given, const char* record, qint64 recn
         if (given)
             return *given;
         if (!decoded)
-            decoded = rowOf(record);
+            decoded = rowOfRecord(m_dbf, record);
         return *decoded;
     };
     if (keys.size() != m_tags.size()) {

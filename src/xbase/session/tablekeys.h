@@ -8,7 +8,6 @@
 #include "xbase/session/recordrun.h"
 #include "xbase/session/table.h"
 
-#include <array>
 #include <functional>
 #include <future>
 #include <map>
@@ -137,7 +136,6 @@ private:
     // The same from a record, when the key joins fields whose bytes the record holds as their
     // texts would encode; false otherwise (the row's values are needed).
     bool keyOfRecord(const Compiled& c, const char* record, char* out) const;
-    Row rowOf(const char* record) const;
     void compileAll();
     const Compiled* compiled(const CdxTag& tag) const;
     bool keyTakenByOther(CdxTag& tag, const QByteArray& key, qint64 recno) const;
@@ -175,8 +173,6 @@ private:
         std::future<void> done;
     };
     std::vector<std::unique_ptr<Ahead>> m_ahead;
-    // Bytes of the code page that decode to a character that encodes back to them.
-    std::array<bool, 256> m_roundTrips{};
 };
 
 } // namespace xb

@@ -94,7 +94,7 @@ std::optional<Row> TableTransaction::pendingRow(qint64 recno) const
         if (const auto it = m_pending.find(recno); it != m_pending.end())
             return it->second;
     if (const char* r = record(recno))
-        return m_store.rowOf(r);
+        return rowOfRecord(m_store.records(), r);
     return std::nullopt;
 }
 
@@ -153,11 +153,10 @@ qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
 {
     firstAppend();
     const qint64 recno = m_nextAppend;
-    if (TableKeys* keys = m_store.tableKeys()) {
-        m_rows.records = &m_records;
-        keys->holdBackAppend(row, record.constData(), recno, m_appendKeys, m_rows);
-    }
+    m_rows.records = &m_records;
     TableKeys* keys = m_store.tableKeys();
+    if (keys)
+        keys->holdBackAppend(row, record.constData(), recno, m_appendKeys, m_rows);
     if (keys && m_records.pushMoves())
         keys->waitAhead();
     m_records.push(record.constData());
@@ -168,7 +167,6 @@ qint64 TableTransaction::appendRecord(const QByteArray& record, const Row* row)
         keys->makeAhead(m_records, m_firstAppend, m_nextAppend - aheadRows, m_nextAppend);
     m_rows.first = m_firstAppend;
     m_rows.end = m_nextAppend;
-    m_rows.records = &m_records;
     return recno;
 }
 

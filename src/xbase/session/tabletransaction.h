@@ -38,8 +38,6 @@ public:
     virtual qint64 appendStored(const std::vector<const Row*>& rows) = 0;
     // The same for records already made: `count` records one after another, and one byte more.
     virtual qint64 appendRecords(QByteArray&& records, quint32 count) = 0;
-    // The row a record holds.
-    virtual Row rowOf(const char* record) const = 0;
     // Whether appended rows may wait as their records: plain fields only (no memo, whose blocks are
     // written at the end, no autoincrement value, taken at the end, no null or length flags).
     virtual bool appendsAsRecords() = 0;
